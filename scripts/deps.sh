@@ -1,0 +1,42 @@
+# Installs the Debian packages the build, the program and the tests need.
+# Sourced by run.sh and test.sh; quiet, non-interactive, and a no-op when all are present.
+OMBREL_PACKAGES=(
+  build-essential cmake ninja-build pkg-config pasmo
+  zlib1g-dev libminizip-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  qt6-base-dev qt6-qpa-plugins libqt6opengl6-dev qt6-image-formats-plugins
+  libsdl2-dev fonts-dejavu-core
+  xvfb xauth xdotool
+)
+
+ombrel_install_deps() {
+  local missing=() pkg
+  for pkg in "${OMBREL_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then sudo="sudo"; else
+      echo "These packages are missing and this user cannot install them: ${missing[*]}" >&2
+      return 1
+    fi
+  fi
+  echo "Installing: ${missing[*]}"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+}
+
+# Configures (once) and builds the tree in ./build.
+ombrel_build() {
+  local jobs
+  jobs=$(nproc 2>/dev/null || echo 2)
+  if [ ! -f build/build.ninja ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+  fi
+  cmake --build build -j "$jobs"
+}
