@@ -1,0 +1,230 @@
+// ROM-file loader: standard input, zip (first entry), gzip or plain files. See mkofile.h.
+#include "frontend/mkofile/mkofile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include <unzip.h>
+#include <zlib.h>
+
+uint8_t *mkofile_buffer = nullptr;
+size_t mkofile_size = 0;
+size_t mkofile_length = 0;
+
+namespace {
+
+constexpr size_t STDIN_STEP = 1024;
+constexpr unsigned COUNT_PIECE = 65536;
+
+// A broken invariant of the caller ends the program, in Release builds too.
+void mkofile_assert(bool ok, const char *expression) {
+    if (ok) return;
+    std::fprintf(stderr, "mkofile: assertion failed: %s\n", expression);
+    std::abort();
+}
+
+void mkofile_clear() {
+    std::free(mkofile_buffer);
+    mkofile_buffer = nullptr;
+    mkofile_size = 0;
+    mkofile_length = 0;
+}
+
+// An allocation of at least one byte, so an empty image is still a held image.
+uint8_t *mkofile_alloc(size_t bytes) {
+    return static_cast<uint8_t *>(std::malloc(bytes ? bytes : 1));
+}
+
+bool probe_is_zip(const char *path) {
+    FILE *file = std::fopen(path, "rb");
+    if (!file) return false;
+    unsigned char magic[2] = {0, 0};
+    size_t got = std::fread(magic, 1, 2, file);
+    std::fclose(file);
+    return got == 2 && magic[0] == 0x50 && magic[1] == 0x4B;
+}
+
+int32_t load_zip(const char *path) {
+    unzFile zip = unzOpen(path);
+    if (!zip) return 0;
+    unz_file_info64 info;
+    if (unzGoToFirstFile(zip) != UNZ_OK ||
+        unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.uncompressed_size > MKOFILE_MAX_IMAGE) {
+        unzClose(zip);
+        return 0;
+    }
+    if (unzOpenCurrentFile(zip) != UNZ_OK) {
+        unzClose(zip);
+        return 0;
+    }
+    size_t size = static_cast<size_t>(info.uncompressed_size);
+    uint8_t *image = mkofile_alloc(size);
+    if (!image) {
+        unzCloseCurrentFile(zip);
+        unzClose(zip);
+        return 0;
+    }
+    // Read until the declared size is reached or the entry ends; a damaged entry gives a
+    // negative result, a short one a count below the declared size.
+    size_t got = 0;
+    bool failed = false;
+    while (got < size) {
+        int n = unzReadCurrentFile(zip, image + got, static_cast<unsigned>(size - got));
+        if (n <= 0) {
+            failed = n < 0 || got != size;
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    if (failed || got != size) {
+        std::free(image);
+        unzCloseCurrentFile(zip);
+        unzClose(zip);
+        return 0;
+    }
+    // Closing a fully read entry checks its CRC.
+    if (unzCloseCurrentFile(zip) != UNZ_OK) {
+        std::free(image);
+        unzClose(zip);
+        return 0;
+    }
+    if (unzClose(zip) != UNZ_OK) {
+        std::free(image);
+        return 0;
+    }
+    mkofile_buffer = image;
+    mkofile_size = size;
+    mkofile_length = size;
+    return 1;
+}
+
+// True when the stream has met no error; a truncated gzip stream reports Z_BUF_ERROR here.
+bool gz_clean(gzFile gz) {
+    int errnum = Z_OK;
+    gzerror(gz, &errnum);
+    return errnum == Z_OK;
+}
+
+int32_t load_gzip(const char *path) {
+    gzFile gz = gzopen(path, "rb");
+    if (!gz) {
+        std::printf("Failed\n");
+        return 0;
+    }
+    // First pass: learn the decompressed size.
+    uint8_t *scratch = static_cast<uint8_t *>(std::malloc(COUNT_PIECE));
+    if (!scratch) {
+        gzclose(gz);
+        return 0;
+    }
+    size_t count = 0;
+    bool failed = gzrewind(gz) != 0;
+    while (!failed) {
+        int n = gzread(gz, scratch, COUNT_PIECE);
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        count += static_cast<size_t>(n);
+        if (count > MKOFILE_MAX_IMAGE) failed = true;
+        if (gzeof(gz)) break;
+    }
+    std::free(scratch);
+    if (failed || !gz_clean(gz) || gzrewind(gz) != 0) {
+        gzclose(gz);
+        return 0;
+    }
+    // Second pass: read exactly that many bytes.
+    uint8_t *image = mkofile_alloc(count);
+    if (!image) {
+        gzclose(gz);
+        return 0;
+    }
+    size_t got = 0;
+    while (got < count) {
+        int n = gzread(gz, image + got, static_cast<unsigned>(count - got));
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    bool clean = got == count && gz_clean(gz);
+    if (gzclose(gz) != Z_OK) clean = false;
+    if (!clean) {
+        std::free(image);
+        return 0;
+    }
+    mkofile_buffer = image;
+    mkofile_size = count;
+    mkofile_length = count;
+    return 1;
+}
+
+} // namespace
+
+int32_t mkofile_use_stdin(int32_t argc, char **argv) {
+    for (int32_t i = 0; i < argc; i++)
+        if (argv[i] && strcasecmp(argv[i], "-stdin") == 0) return 1;
+    return 0;
+}
+
+int32_t mkofile_load_stdin() {
+    mkofile_assert(mkofile_buffer == nullptr, "mkofile_buffer == 0L");
+    mkofile_buffer = mkofile_alloc(STDIN_STEP);
+    mkofile_assert(mkofile_buffer != nullptr, "mkofile_buffer");
+    mkofile_size = STDIN_STEP;
+    mkofile_length = 0;
+    for (;;) {
+        size_t n = std::fread(mkofile_buffer + mkofile_size - STDIN_STEP, 1, STDIN_STEP, stdin);
+        if (n == 0) break;
+        mkofile_length += n;
+        if (mkofile_length > MKOFILE_MAX_IMAGE) {
+            // Too long for a cartridge: keep an empty image so the caller's unload still holds.
+            mkofile_length = 0;
+            return 0;
+        }
+        if (n < STDIN_STEP) break;
+        void *grown = std::realloc(mkofile_buffer, mkofile_size + STDIN_STEP);
+        mkofile_assert(grown != nullptr, "mkofile_buffer");
+        mkofile_buffer = static_cast<uint8_t *>(grown);
+        mkofile_size += STDIN_STEP;
+    }
+    if (std::ferror(stdin)) {
+        mkofile_length = 0;
+        return 0;
+    }
+    return 1;
+}
+
+int32_t mkofile_load_path(const char *path) {
+    mkofile_assert(mkofile_buffer == nullptr, "mkofile_buffer == 0L");
+    if (!path) return 0;
+    return probe_is_zip(path) ? load_zip(path) : load_gzip(path);
+}
+
+uint8_t *mkofile_getbuffer() { return mkofile_buffer; }
+
+size_t mkofile_getlength() { return mkofile_length; }
+
+void mkofile_unload() {
+    mkofile_assert(mkofile_buffer != nullptr, "mkofile_buffer != 0L");
+    mkofile_clear();
+}
+
+void mkofile_setbuffer(uint8_t *buffer, size_t length) {
+    mkofile_assert(mkofile_buffer == nullptr, "mkofile_buffer == 0L");
+    mkofile_buffer = buffer;
+    mkofile_size = length;
+    mkofile_length = length;
+}
+
+int32_t mkofile_save_path(const char *path) {
+    if (!mkofile_buffer || !path || mkofile_length > MKOFILE_MAX_IMAGE) return 0;
+    gzFile gz = gzopen(path, "wb");
+    if (!gz) return 0;
+    // Only the bytes of data are written: after a standard-input load the allocation is larger.
+    int written =
+        mkofile_length ? gzwrite(gz, mkofile_buffer, static_cast<unsigned>(mkofile_length)) : 0;
+    bool ok = written >= 0 && static_cast<size_t>(written) == mkofile_length;
+    if (gzclose(gz) != Z_OK) ok = false;
+    return ok ? 1 : 0;
+}

@@ -1,0 +1,39 @@
+// ROM-file loader: reads one whole cartridge image into memory, from standard input or from a
+// path holding a zip archive (its first entry), a gzip-compressed file or a plain file.
+// Owns the one image it holds (mkofile_buffer) from a successful load until mkofile_unload.
+// Called by the console's entry point and open callback, on the main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Images larger than this are refused: a cartridge is at most 32 KiB, and the limit keeps a
+// hostile archive or stream from claiming a huge allocation.
+constexpr size_t MKOFILE_MAX_IMAGE = 16u * 1024u * 1024u;
+
+extern uint8_t *mkofile_buffer; // the image, nullptr when nothing is held
+extern size_t mkofile_size;     // bytes allocated for the image
+extern size_t mkofile_length;   // bytes of data in it
+
+// 1 when some argv[i], the program's own name included, equals "-stdin" ignoring case.
+int32_t mkofile_use_stdin(int32_t argc, char **argv);
+
+// Reads all of standard input into a new image. Returns 1 on success. On a read error or an
+// input longer than MKOFILE_MAX_IMAGE it returns 0 and holds an empty image (length 0), so the
+// usual load-then-unload sequence stays valid and the cartridge load refuses it.
+int32_t mkofile_load_stdin();
+
+// Loads the file at path; 1 on success, 0 on failure (nothing held after a failure).
+int32_t mkofile_load_path(const char *path);
+
+uint8_t *mkofile_getbuffer();
+size_t mkofile_getlength();
+
+// Frees the image; requires that one is held.
+void mkofile_unload();
+
+// Adopts a buffer allocated with malloc by the caller; requires that none is held.
+void mkofile_setbuffer(uint8_t *buffer, size_t length);
+
+// Writes the image as a gzip file; 1 when every byte and the close succeeded.
+int32_t mkofile_save_path(const char *path);

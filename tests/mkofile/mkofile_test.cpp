@@ -1,0 +1,311 @@
+// Loader tests: every fixture is written at test time into a scratch folder.
+#include "frontend/mkofile/mkofile.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes pattern(size_t n, uint8_t seed) {
+    Bytes b(n);
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < n; i++) {
+        x = x * 1103515245u + 12345u;
+        b[i] = static_cast<uint8_t>(x >> 16);
+    }
+    return b;
+}
+
+struct Scratch {
+    fs::path dir;
+    Scratch() {
+        char tmpl[] = "/tmp/mkofile-test-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    ~Scratch() { fs::remove_all(dir); }
+    std::string path(const std::string &name) const { return (dir / name).string(); }
+};
+
+void write_file(const std::string &path, const Bytes &data) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(data.data()),
+              static_cast<std::streamsize>(data.size()));
+}
+
+Bytes read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_gzip(const std::string &path, const Bytes &data) {
+    gzFile gz = gzopen(path.c_str(), "wb");
+    ASSERT_NE(gz, nullptr);
+    if (!data.empty()) {
+        ASSERT_EQ(gzwrite(gz, data.data(), static_cast<unsigned>(data.size())), (int)data.size());
+    }
+    ASSERT_EQ(gzclose(gz), Z_OK);
+}
+
+struct Entry {
+    std::string name;
+    Bytes data;
+    int method; // 0 stored, Z_DEFLATED
+};
+
+void write_zip(const std::string &path, const std::vector<Entry> &entries) {
+    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const Entry &e : entries) {
+        zip_fileinfo info{};
+        ASSERT_EQ(zipOpenNewFileInZip(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                      e.method, Z_DEFAULT_COMPRESSION),
+                  ZIP_OK);
+        if (!e.data.empty()) {
+            ASSERT_EQ(zipWriteInFileInZip(zip, e.data.data(), static_cast<unsigned>(e.data.size())),
+                      ZIP_OK);
+        }
+        ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+void expect_empty() {
+    EXPECT_EQ(mkofile_getbuffer(), nullptr);
+    EXPECT_EQ(mkofile_getlength(), 0u);
+    EXPECT_EQ(mkofile_size, 0u);
+}
+
+Bytes held() { return Bytes(mkofile_getbuffer(), mkofile_getbuffer() + mkofile_getlength()); }
+
+class LoaderTest : public ::testing::Test {
+  protected:
+    Scratch scratch;
+    void TearDown() override {
+        if (mkofile_getbuffer()) mkofile_unload();
+    }
+};
+
+TEST_F(LoaderTest, GoodImagesLoadWithTheirBytes) {
+    const Bytes image = pattern(32768, 1);
+    const Bytes other = pattern(1000, 2);
+    write_file(scratch.path("plain.rom"), image);
+    write_gzip(scratch.path("packed.gz"), image);
+    write_zip(scratch.path("deflated.zip"),
+              {{"game.rom", image, Z_DEFLATED}, {"readme.txt", other, Z_DEFLATED}});
+    write_zip(scratch.path("stored.zip"), {{"z-last-by-name.bin", image, 0}, {"a.bin", other, 0}});
+    write_file(scratch.path("empty.rom"), {});
+    write_gzip(scratch.path("empty.gz"), {});
+    write_zip(scratch.path("empty-entry.zip"), {{"nothing", {}, Z_DEFLATED}, {"b", other, 0}});
+    write_file(scratch.path("one.rom"), {0xAA});
+    // Exactly at the limit is still accepted.
+    write_gzip(scratch.path("limit.gz"), Bytes(MKOFILE_MAX_IMAGE, 0x55));
+
+    struct Case {
+        const char *file;
+        Bytes expected;
+    } cases[] = {
+        {"plain.rom", image},    {"packed.gz", image}, {"deflated.zip", image},
+        {"stored.zip", image},   {"empty.rom", {}},    {"empty.gz", {}},
+        {"empty-entry.zip", {}}, {"one.rom", {0xAA}},  {"limit.gz", Bytes(MKOFILE_MAX_IMAGE, 0x55)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(mkofile_load_path(scratch.path(c.file).c_str()), 1);
+        ASSERT_NE(mkofile_getbuffer(), nullptr);
+        EXPECT_EQ(mkofile_size, c.expected.size());
+        EXPECT_TRUE(held() == c.expected);
+        mkofile_unload();
+        expect_empty();
+    }
+}
+
+TEST_F(LoaderTest, BadImagesFailAndHoldNothing) {
+    const Bytes image = pattern(32768, 3);
+    write_gzip(scratch.path("good.gz"), image);
+    Bytes gz = read_file(scratch.path("good.gz"));
+
+    Bytes truncated(gz.begin(), gz.end() - 12);
+    write_file(scratch.path("truncated.gz"), truncated);
+    Bytes bad_crc = gz;
+    bad_crc[bad_crc.size() - 6] ^= 0xFF; // inside the trailer's CRC-32
+    write_file(scratch.path("bad-crc.gz"), bad_crc);
+    Bytes bad_data = gz;
+    for (size_t i = 20; i < 60; i++)
+        bad_data[i] ^= 0xA5; // the deflate stream itself
+    write_file(scratch.path("bad-data.gz"), bad_data);
+    Bytes header_only(gz.begin(), gz.begin() + 10);
+    write_file(scratch.path("header-only.gz"), header_only);
+
+    // A stored first entry whose payload is altered fails its CRC check at close.
+    write_zip(scratch.path("stored.zip"), {{"game.rom", image, 0}, {"x", image, 0}});
+    Bytes zip = read_file(scratch.path("stored.zip"));
+    auto at = std::search(zip.begin(), zip.end(), image.begin(), image.begin() + 64);
+    ASSERT_NE(at, zip.end());
+    at[1000] ^= 0x01;
+    write_file(scratch.path("damaged-stored.zip"), zip);
+    write_zip(scratch.path("deflated.zip"), {{"game.rom", image, Z_DEFLATED}});
+    Bytes dz = read_file(scratch.path("deflated.zip"));
+    for (size_t i = 60; i < 120; i++)
+        dz[i] ^= 0x5A;
+    write_file(scratch.path("damaged-deflated.zip"), dz);
+    Bytes cut_zip(dz.begin(), dz.begin() + static_cast<long>(dz.size() / 2));
+    write_file(scratch.path("cut.zip"), cut_zip);
+    write_file(scratch.path("pk-only.zip"), {'P', 'K', 3, 4, 0, 0});
+    write_zip(scratch.path("no-entries.zip"), {});
+
+    // Over the 16 MiB limit, declared by the archive or found by decompressing.
+    Bytes big(MKOFILE_MAX_IMAGE + 1, 0);
+    write_gzip(scratch.path("big.gz"), big);
+    write_zip(scratch.path("big.zip"), {{"big", big, Z_DEFLATED}});
+    fs::create_directory(scratch.path("folder"));
+
+    const char *cases[] = {"truncated.gz",
+                           "bad-crc.gz",
+                           "bad-data.gz",
+                           "header-only.gz",
+                           "damaged-stored.zip",
+                           "damaged-deflated.zip",
+                           "cut.zip",
+                           "pk-only.zip",
+                           "no-entries.zip",
+                           "big.gz",
+                           "big.zip",
+                           "folder",
+                           "missing.rom"};
+    for (const char *name : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(mkofile_load_path(scratch.path(name).c_str()), 0);
+        expect_empty();
+        // Nothing is held, so the next load works.
+        ASSERT_EQ(mkofile_load_path(scratch.path("good.gz").c_str()), 1);
+        EXPECT_TRUE(held() == image);
+        mkofile_unload();
+    }
+}
+
+TEST_F(LoaderTest, MissingFileSaysFailed) {
+    testing::internal::CaptureStdout();
+    int32_t r = mkofile_load_path(scratch.path("nowhere/game.rom").c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(out, "Failed\n");
+    expect_empty();
+}
+
+TEST_F(LoaderTest, SaveWritesOnlyTheDataAsGzip) {
+    Bytes data = pattern(1500, 4);
+    uint8_t *copy = static_cast<uint8_t *>(malloc(data.size()));
+    std::copy(data.begin(), data.end(), copy);
+    mkofile_setbuffer(copy, data.size());
+    mkofile_size = 2048; // as after a standard-input load: allocation larger than the data
+    ASSERT_EQ(mkofile_save_path(scratch.path("saved.gz").c_str()), 1);
+    EXPECT_EQ(mkofile_save_path(scratch.path("nowhere/saved.gz").c_str()), 0);
+    mkofile_unload();
+    Bytes raw = read_file(scratch.path("saved.gz"));
+    ASSERT_GE(raw.size(), 2u);
+    EXPECT_EQ(raw[0], 0x1F);
+    EXPECT_EQ(raw[1], 0x8B);
+    ASSERT_EQ(mkofile_load_path(scratch.path("saved.gz").c_str()), 1);
+    EXPECT_TRUE(held() == data);
+}
+
+TEST(LoaderArgs, UseStdinMatchesAnyArgumentIgnoringCase) {
+    struct Case {
+        std::vector<std::string> args;
+        int32_t expected;
+    } cases[] = {
+        {{"ombrel"}, 0},
+        {{"ombrel", "-stdin"}, 1},
+        {{"ombrel", "-STDIN"}, 1},
+        {{"ombrel", "game.rom", "-StdIn"}, 1},
+        {{"-stdin"}, 1},
+        {{"ombrel", "--stdin"}, 0},
+        {{"ombrel", "-stdin2"}, 0},
+        {{"ombrel", "stdin"}, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<char *> argv;
+        for (const std::string &a : c.args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        EXPECT_EQ(mkofile_use_stdin(static_cast<int32_t>(argv.size()), argv.data()), c.expected)
+            << c.args.back();
+    }
+    EXPECT_EQ(mkofile_use_stdin(0, nullptr), 0);
+}
+
+// Runs mkofile_load_stdin with standard input replaced by a pipe fed from a thread.
+int32_t load_through_pipe(const Bytes &data) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    int saved = dup(0);
+    dup2(fds[0], 0);
+    close(fds[0]);
+    std::thread writer([&] {
+        size_t done = 0;
+        while (done < data.size()) {
+            ssize_t n = write(fds[1], data.data() + done, data.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        close(fds[1]);
+    });
+    clearerr(stdin);
+    int32_t r = mkofile_load_stdin();
+    writer.join();
+    dup2(saved, 0);
+    close(saved);
+    clearerr(stdin);
+    return r;
+}
+
+TEST(LoaderStdin, ReadsAPipeInKilobyteSteps) {
+    struct Case {
+        size_t bytes;
+        size_t allocated;
+    } cases[] = {{0, 1024}, {100, 1024}, {1023, 1024}, {1024, 2048}, {2048, 3072}, {40000, 40960}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        Bytes data = pattern(c.bytes, 5);
+        ASSERT_EQ(load_through_pipe(data), 1);
+        ASSERT_NE(mkofile_getbuffer(), nullptr);
+        EXPECT_EQ(mkofile_size, c.allocated);
+        EXPECT_TRUE(held() == data);
+        mkofile_unload();
+        expect_empty();
+    }
+}
+
+TEST(LoaderStdin, OversizeInputLeavesAnEmptyImage) {
+    Bytes data(MKOFILE_MAX_IMAGE + 1, 0x11);
+    EXPECT_EQ(load_through_pipe(data), 0);
+    ASSERT_NE(mkofile_getbuffer(), nullptr); // the caller's unload stays valid
+    EXPECT_EQ(mkofile_getlength(), 0u);
+    mkofile_unload();
+    expect_empty();
+}
+
+TEST(LoaderDeath, BrokenCallingOrderAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(mkofile_unload(), "mkofile_buffer != 0L");
+    EXPECT_DEATH(
+        {
+            mkofile_setbuffer(static_cast<uint8_t *>(malloc(4)), 4);
+            mkofile_load_path("/nonexistent");
+        },
+        "mkofile_buffer == 0L");
+}
+
+} // namespace
