@@ -1,0 +1,100 @@
+// The video path: the two buffer sets (back, delta and front buffer each), the scaler choice,
+// the scaling thread and the OpenGL drawing of the newest finished front buffer.
+// Owns the buffers, gBlitterList (kept for the whole run), the textures and the thread.
+// Main thread: everything but the thread body. Scaling thread: QBBlittingThread's body, which
+// scales a ready back buffer into its front buffer and draws the overlays (qb_placard,
+// qb_framerate) while holding gBlitThreadLock.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "scalers/blitter.h"
+
+// The back buffer keeps guard rows of black so scalers may read past the frame's edges.
+constexpr uint32_t QB_GUARD_ROWS_ABOVE = 16;
+constexpr uint32_t QB_GUARD_ROWS_BELOW = 112;
+// Front buffers have room for 25 pixels per raw back-buffer pixel: output size 5.
+constexpr uint32_t QB_MAX_BLITTER_SIZE = 5;
+
+// --- buffer sets, reallocated with the video size ---
+extern uint32_t gBackVideoWidth, gBackVideoHeight; // frame size the buffers are made for
+extern Pixel555 *gRawBackVideoBuffer[2];           // (H + 128) × W pixels, zeroed
+extern Pixel555 *gBackVideoBuffer[2];              // raw + 16 rows: the frame the console draws
+extern uint8_t *gDeltaVideoBuffer[2];              // the scaler's record of front buffer i
+extern uint32_t gDeltaVideoBufferSize;             // bytes of each delta buffer: 16N
+extern Pixel555 *gFrontVideoBuffer[2];             // the scaled image, 25N pixels of room
+
+// --- scaler choice ---
+extern BlitterEntry *gBlitterList; // blitter_init's list, ended by an entry of size 0
+extern BlitterFunc gBlitterActive; // the chosen scaler, NULL while none is chosen
+extern uint16_t gBlitterSize;      // its output size, 1 to 5
+extern uint32_t gFrontVideoWidth, gFrontVideoHeight;
+
+// --- shared with the scaling thread ---
+// A ready flag is set only after its back buffer holds a whole frame; force-clear is read
+// and cleared in one exchange.
+extern std::atomic<uint8_t> gFrameReady[2];
+extern std::atomic<uint8_t> gForceClear[2];
+// The render lock: held by the scaling thread while it scales a set and draws the overlays,
+// and by the main thread around every change of buffers, scaler choice or placard bitmap.
+// It is also the mutex of the thread's condition.
+extern std::mutex gBlitThreadLock;
+
+// --- OpenGL state ---
+extern uint32_t gViewWidth, gViewHeight;
+extern int32_t gSkipDrawCount;
+extern uint8_t gRendererInited;
+
+// Start-up, once: gets the scaler list and registers its names and sizes with the Preferences
+// window. A missing list is a fatal assertion.
+void fRenderInit();
+
+// Frees and reallocates both sets for gBackVideoWidth × gBackVideoHeight, under the render
+// lock, and clears the ready flags. Window creation (no thread running yet).
+void fRenderAllocBuffers();
+void fRenderFreeBuffers();
+
+// Chooses the scaler named by QB::Video::BlitterType at QB::Video::BlitterSize (entry 0 when
+// none matches) and publishes it under the render lock; forces a full redraw.
+void fRenderSelectBlitter();
+
+// The buffer side of a video-size change (fSetVideoDims, with a window): under one hold of
+// the render lock sets gBackVideoWidth/Height, frees, reallocates, reselects the scaler and
+// clears the ready flags; then rebuilds the OpenGL state. Call fWindowSetMinSize after it.
+void fRenderSetVideoSize(uint32_t width, uint32_t height);
+
+// The scaling thread: started with the window, stopped (cancel under the lock, wake, join)
+// by the teardown. Stopping a thread that is not running does nothing.
+void fRenderStartThread();
+void fRenderStopThread();
+uint8_t fRenderThreadRunning();
+
+// The tick's side. Before the console draws into set index: takes a still-ready set back
+// under the lock, dropping its stale frame, so the thread never scales a buffer being drawn.
+void fRenderTakeBackBuffer(uint32_t index);
+// After the console has drawn set index: marks it ready.
+void fRenderFrameReady(uint32_t index);
+// Waits for a scale in progress, then wakes the thread.
+void fRenderSignalThread();
+// Waits for a scale in progress.
+void fRenderWaitThread();
+// The next scale into each set first clears its delta and front buffers.
+void fRenderForceClear();
+
+// The thread's work for one set, with the render lock held by the caller: force-clear,
+// scaler, placard, frame-rate digits, then the ready flag cleared. Used by the thread body.
+void fRenderScaleSet(uint32_t index);
+
+// OpenGL, on the main thread with the view's context current.
+void fRenderInitGL();
+void fRenderSetupTextures();
+void fRenderDeleteTextures();
+void fRenderSetProjection();
+void fRenderSetTextureParams();
+void fRenderSetSwapInterval();
+void fRenderDraw();
+
+// Which front buffer fRenderDraw shows: the newest finished one (waits for a scale in
+// progress when both sets are still waiting).
+uint32_t fRenderChooseShownSet();

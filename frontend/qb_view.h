@@ -1,0 +1,18 @@
+// The emulation view: the OpenGL widget filling the window (QBViewDelegate, in qb_view.cpp),
+// which sets up the renderer on preparation and reshape, draws with fRenderDraw and passes
+// keys and the mouse to qb_input. Main thread only. Toolkit-free interface.
+#pragma once
+#include <cstdint>
+
+// Sets the process-wide OpenGL format (2.1 compatibility profile, swap interval 0). Must run
+// before the application object exists.
+void fViewSetDefaultFormat();
+
+// Draws the view now, synchronously, from the newest finished front buffer; nothing without
+// a view.
+void fViewDrawNow();
+// The view's size in device pixels, 0 × 0 without a view.
+void fViewSize(uint32_t *width, uint32_t *height);
+// Makes the view's OpenGL context current (for texture set-up outside paint); 0 without one.
+uint8_t fViewMakeCurrent();
+void fViewDoneCurrent();

@@ -1,0 +1,21 @@
+// The emulation window: creation with everything that runs while it exists (buffers, scaler,
+// sound, scaling thread, tick timer), its sizing with the aspect correction, and the one
+// teardown every way of ending the emulation goes through. The window class and its delegate
+// (QBWindowDelegate: close, drag and drop, focus loss, timer target) live in qb_window.cpp.
+// Main thread only. Toolkit-free interface.
+#pragma once
+#include <cstdint>
+
+void fWindowCreate();  // creates (or re-creates) the window
+void fWindowClose();   // the teardown
+uint8_t fWindowExists();
+void fWindowSetRepresentedURL(const char *path); // UTF-8 path or NULL; the window's file
+void fWindowSetMinSize();
+uint8_t fWindowIsKey();
+void fQuit();          // teardown when a window exists, then the event loop stops
+uint8_t fNetworkActive(); // always 0: no network play
+
+// Content size for a scale of blitterSize over a width × height frame: height from
+// QB::Video::AspectRatio (1: 4:3 of the width, 2: 16:9, else the scaled frame height).
+void fWindowContentSize(uint32_t blitterSize, uint32_t width, uint32_t height, int32_t aspect,
+                        uint32_t *contentWidth, uint32_t *contentHeight);
