@@ -1,0 +1,10 @@
+// Modal alerts: message, informative text and one button. Shown in a message box when the
+// application object exists (one is made when needed and a display is available); printed to
+// standard error otherwise. Tests install a hook that records the alert instead. Main thread.
+#pragma once
+
+typedef void (*AlertHook)(const char *message, const char *information, const char *button);
+
+void alert_show(const char *message, const char *information, const char *button);
+// nullptr restores the message box.
+void alert_set_hook(AlertHook hook);

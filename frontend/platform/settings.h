@@ -1,0 +1,33 @@
+// The settings store: key/value pairs kept in an INI file (the platform's per-user settings
+// place, honouring XDG_CONFIG_HOME), with a map of registered defaults that answer for keys the
+// file lacks and are never written. Integers and texts; booleans are stored as integers.
+// One store per process, guarded by its own lock: any thread may read or write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Opens the per-user store of the organisation and application names; the file is
+// $XDG_CONFIG_HOME/<organisation>/<application>.ini.
+void settings_open(const char *organisation, const char *application);
+// Opens the store at an explicit INI path (tests).
+void settings_open_file(const char *path);
+// Writes pending changes to the file and closes the store; defaults are dropped.
+void settings_close(void);
+
+void settings_register_int(const char *key, int64_t value);
+void settings_register_string(const char *key, const char *value);
+void settings_clear_defaults(void);
+
+// 1 when the file itself holds the key.
+uint8_t settings_has(const char *key);
+// The stored value, else the registered default, else 0. A stored text that is not an integer
+// reads as the registered default (or 0).
+int64_t settings_get_int(const char *key);
+// The stored value, else the registered default, else "".
+std::string settings_get_string(const char *key);
+
+void settings_set_int(const char *key, int64_t value);
+void settings_set_string(const char *key, const char *value);
+void settings_remove(const char *key);
+void settings_sync(void);

@@ -1,0 +1,34 @@
+// Files: the Open panel with its per-file filter, opening through the console's handle_open and
+// stamping the type codes, closing, the Freeze and Defrost panels, the quick states, and the
+// per-product output folders. Owns gCurrentFileURL and gFreezePath, and the public entry points
+// fGetOutput, fSetFreezePath and fSetPathFile (forwarded to the plug-in when it is active).
+// Called by the menus and the application delegate, the recent list, the main loop's quick
+// keys and the console; main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr size_t MAX_PATH_LENGTH = 2048;
+constexpr size_t QB_FREEZE_PATH_SIZE = 16384;
+
+// The file currently open, as an absolute UTF-8 path; empty when none is open.
+extern std::string gCurrentFileURL;
+// The quick freeze and defrost path; empty while no game is loaded.
+extern char gFreezePath[QB_FREEZE_PATH_SIZE];
+
+void fFileOpenPanel(void);
+uint8_t fFileOpenURL(const char *path); // 1 when the console opened it
+void fFileClose(void);
+void fFileDefrostPanel(void);
+void fFileFreezePanel(void);
+
+// The Open panel's filter for one path: folders are enabled, files when the console's filter
+// accepts their first 128 bytes (after gzip decompression). Without a filter every file passes.
+uint8_t fFileFilterAccepts(const char *path);
+
+// The quick keys (main loop): with a freeze path, freeze or defrost it and show a placard that
+// says whether it worked; without one (no game loaded) nothing happens.
+void fFileQuickFreeze(void);
+void fFileQuickDefrost(void);
