@@ -46,18 +46,15 @@ extern uint32_t gVideoWidth, gVideoHeight;    // the requested emulated frame si
 
 // ---- Public entry points ----
 
-// Records the command line for the application object and the open requests it carries.
-// Called by the console's entry point before fInit; not a plug-in entry.
-void fSetCommandLine(int argc, char **argv);
-
 void fInit(QBConfigParameters *cfg);
 void fExec(void);
 void fTerm(void);
 void fSetProx(uint32_t hfsType);
 void fSetVideoDims(uint32_t width, uint32_t height);
 void fSetVideoDisplayDims(uint32_t width, uint32_t height);
-// The forwarding wrappers of fSetFrameRate, fDisplayPlacard and fGetMouse live with their
-// built-in bodies (qb_framerate, qb_placard, qb_input); the others live in qb_main and qb_file.
+// All fifteen forwarding wrappers live here and in qb_file; the built-in bodies of
+// fSetFrameRate and fDisplayPlacard are fSetFrameRateBuiltIn (qb_framerate) and
+// fDisplayPlacardBuiltIn (qb_placard). fGetMouse answers 0 until mouse tracking exists.
 void fSetFrameRate(uint32_t fps);
 void fSetFreezePath(const char *path);                       // qb_file
 void fHeadsUpAlert(const char *message, const char *information);
