@@ -1,0 +1,147 @@
+// console/psg.cpp: tone and noise channels, the volume table and the frame's sample output.
+//
+// A sample is the time-weighted mean of each channel's square wave over the sample's span
+// (65,536 units), scaled by the channel's volume and summed.
+#include "console/psg.h"
+
+#include <cmath>
+
+#include "console/tesquin.h"
+
+PsgState psg_state;
+
+int psg_init(int, int clock, int sample_rate) {
+    PsgState &s = psg_state;
+    s.sample_rate = sample_rate;
+    s.step = static_cast<uint32_t>(double(sample_rate) * 65536.0 * 16.0 / double(clock));
+    // 2 dB per attenuation step; 10,922 is a third of the output range.
+    double divisor = 1.0;
+    for (int i = 0; i < 15; i++) {
+        const double amplitude = 10922.0 / divisor;
+        s.volume_table[i] = static_cast<int32_t>(amplitude < 10922.0 ? amplitude : 10922.0);
+        divisor *= 1.258925412;
+    }
+    s.volume_table[15] = 0;
+    s.latched_register = 0;
+    for (int c = 0; c < 4; c++) {
+        s.volume[c] = 0;
+        s.registers[2 * c] = 0;
+        s.registers[2 * c + 1] = 15;
+        s.output[c] = 0;
+        s.period[c] = static_cast<int32_t>(s.step);
+        s.counter[c] = static_cast<int32_t>(s.step);
+    }
+    s.output[3] = 1;
+    s.noise_shift = PSG_NOISE_PRESET;
+    return 0;
+}
+
+// Tone period of register r (0, 2 or 4); register 4 also drives the noise in mode 3.
+static void psg_set_tone_period(int r) {
+    PsgState &s = psg_state;
+    const int32_t step = static_cast<int32_t>(s.step);
+    s.period[r / 2] = s.registers[r] ? step * s.registers[r] : step;
+    if (r == 4 && (s.registers[6] & 3) == 3) s.period[3] = 2 * s.period[2];
+}
+
+void psg_write(int, uint8_t value) {
+    PsgState &s = psg_state;
+    if (value & 0x80) {
+        const int r = (value >> 4) & 7;
+        s.latched_register = r;
+        s.registers[r] = (s.registers[r] & 0x3F0) | (value & 0x0F);
+        switch (r) {
+        case 0:
+        case 2:
+        case 4: psg_set_tone_period(r); break;
+        case 6: {
+            const int32_t n = s.registers[6];
+            s.noise_feedback = (n & 4) ? PSG_FEEDBACK_WHITE : PSG_FEEDBACK_PERIODIC;
+            s.period[3] = ((n & 3) == 3) ? 2 * s.period[2]
+                                         : static_cast<int32_t>(s.step << (5 + (n & 3)));
+            // Any write of the noise control restarts the shift register.
+            s.noise_shift = PSG_NOISE_PRESET;
+            s.output[3] = 1;
+            break;
+        }
+        default: s.volume[r / 2] = s.volume_table[value & 0x0F]; break;
+        }
+        return;
+    }
+    // A data byte carries the upper six bits of a tone period; after any other latch it is
+    // ignored.
+    const int r = s.latched_register;
+    if (r == 0 || r == 2 || r == 4) {
+        s.registers[r] = (s.registers[r] & 0x0F) | ((value & 0x3F) << 4);
+        psg_set_tone_period(r);
+    }
+}
+
+void psg_generate(int, int16_t *buffer, int count) {
+    PsgState &s = psg_state;
+    const int64_t span = int64_t(count) * PSG_UNITS_PER_SAMPLE;
+    // A silent channel whose output cannot flip within this call only advances its counter,
+    // in one step, exactly as the sample loop would have moved it.
+    bool skip[4];
+    for (int c = 0; c < 4; c++) {
+        skip[c] = false;
+        if (s.volume[c] == 0 && s.counter[c] <= span) s.counter[c] += static_cast<int32_t>(span);
+        if (s.volume[c] == 0 && count > 0 && s.counter[c] > span) {
+            skip[c] = true;
+            s.counter[c] -= static_cast<int32_t>(span);
+        }
+    }
+    if (count <= 0) return;
+
+    for (int n = 0; n < count; n++) {
+        int32_t acc[4] = {0, 0, 0, 0};
+        for (int c = 0; c < 3; c++) {
+            if (skip[c]) continue;
+            int32_t &counter = s.counter[c];
+            const int32_t period = s.period[c];
+            if (s.output[c]) acc[c] += counter;
+            counter -= PSG_UNITS_PER_SAMPLE;
+            while (counter <= 0) {
+                counter += period;
+                if (counter > 0) {
+                    s.output[c] ^= 1;
+                    if (s.output[c]) acc[c] += period;
+                    break;
+                }
+                // A whole high and a whole low half period passed within the sample.
+                counter += period;
+                acc[c] += period;
+            }
+            if (s.output[c]) acc[c] -= counter;
+        }
+        if (!skip[3]) {
+            int32_t left = PSG_UNITS_PER_SAMPLE;
+            do {
+                const int32_t next = s.counter[3] < left ? s.counter[3] : left;
+                if (s.output[3]) acc[3] += s.counter[3];
+                s.counter[3] -= next;
+                if (s.counter[3] <= 0) {
+                    if (s.noise_shift & 1) s.noise_shift ^= static_cast<uint32_t>(s.noise_feedback);
+                    s.noise_shift >>= 1;
+                    s.output[3] = s.noise_shift & 1;
+                    s.counter[3] += s.period[3];
+                    if (s.output[3]) acc[3] += s.period[3];
+                }
+                if (s.output[3]) acc[3] -= s.counter[3];
+                left -= next;
+            } while (left > 0);
+        }
+        uint32_t sum = 0;
+        for (int c = 0; c < 4; c++) sum += uint32_t(acc[c]) * uint32_t(s.volume[c]);
+        if (sum > PSG_OUTPUT_CLAMP) sum = PSG_OUTPUT_CLAMP;
+        *buffer++ = static_cast<int16_t>(sum >> 16);
+    }
+}
+
+void psg_sync(int position) {
+    PsgState &s = psg_state;
+    const int target = position * TESQUIN_SAMPLES_PER_FRAME / PSG_POSITION_END;
+    if (!tesquin_sound_buffer || target == s.generated) return;
+    psg_generate(0, tesquin_sound_buffer + s.generated, target - s.generated);
+    s.generated = (position == PSG_POSITION_END) ? 0 : target;
+}

@@ -1,0 +1,169 @@
+// console/tesquin.cpp: the machine's memories, bus, cartridge slot, reset, seasonal
+// cartridge and frame sequence.
+#include "console/tesquin.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "console/psg.h"
+#include "cpu/z80.h"
+
+#if __has_include("console/roms/roms.h")
+#include "console/roms/roms.h"
+#else
+extern const uint8_t tesquin_bios[8192];
+extern const uint8_t tesquin_holiday_image[16896];
+#endif
+
+uint8_t *tesquin_ram;
+uint8_t *tesquin_cartridge;
+uint8_t tesquin_controller_mode;
+uint32_t tesquin_nmi_level;
+uint32_t tesquin_controller_word;
+int16_t *tesquin_sound_buffer;
+
+TesquinDate tesquin_local_date() {
+    const time_t now = time(nullptr);
+    struct tm local;
+    if (!localtime_r(&now, &local)) return {0, 0};
+    return {local.tm_mon + 1, local.tm_mday};
+}
+
+TesquinDateSource tesquin_date_source = tesquin_local_date;
+
+int tesquin_init() {
+    z80_build_flag_tables();
+    if (tesquin_ram && vdp_vram && tesquin_cartridge && vdp_sprite_flags) {
+        tesquin_eject(); // already set up: memories are allocated once and kept
+        return 0;
+    }
+    // All four are requested before any is tested.
+    tesquin_ram = static_cast<uint8_t *>(malloc(TESQUIN_RAM_SIZE));
+    vdp_vram = static_cast<uint8_t *>(malloc(VDP_VRAM_SIZE));
+    tesquin_cartridge = static_cast<uint8_t *>(malloc(TESQUIN_CARTRIDGE_SIZE));
+    vdp_sprite_flags = static_cast<uint8_t *>(malloc(VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT));
+    if (!tesquin_ram || !vdp_vram || !tesquin_cartridge || !vdp_sprite_flags) return -1;
+    memset(tesquin_ram, 0, TESQUIN_RAM_SIZE);
+    memset(vdp_vram, 0, VDP_VRAM_SIZE);
+    memset(tesquin_cartridge, 0xFF, TESQUIN_CARTRIDGE_SIZE);
+    memset(vdp_sprite_flags, 0, VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT);
+    psg_init(0, PSG_CLOCK, TESQUIN_SAMPLE_RATE);
+    tesquin_eject();
+    return 0;
+}
+
+uint8_t *tesquin_cartridge_buffer() { return tesquin_cartridge; }
+
+void tesquin_holiday_cartridge() {
+    const TesquinDate date = tesquin_date_source ? tesquin_date_source() : tesquin_local_date();
+    if (date.month == 12 && date.day >= 21 && date.day <= 28)
+        memcpy(tesquin_cartridge_buffer(), tesquin_holiday_image, TESQUIN_HOLIDAY_SIZE);
+}
+
+void tesquin_eject() {
+    memset(tesquin_cartridge, 0xFF, TESQUIN_CARTRIDGE_SIZE);
+    tesquin_holiday_cartridge();
+    tesquin_reset();
+}
+
+int tesquin_load(const uint8_t *data, size_t length) {
+    if (!tesquin_cartridge) {
+        fprintf(stderr, "%s:%d: assertion failed: cart\n", __FILE__, __LINE__);
+        abort();
+    }
+    if (!data) length = 0;
+    memset(tesquin_cartridge, 0xFF, TESQUIN_CARTRIDGE_SIZE);
+    // A longer image is cut at 32 KB; a shorter one leaves 0xFF behind it.
+    if (length > TESQUIN_CARTRIDGE_SIZE) length = TESQUIN_CARTRIDGE_SIZE;
+    if (length) memcpy(tesquin_cartridge, data, length);
+    const uint8_t a = tesquin_cartridge[0], b = tesquin_cartridge[1];
+    if ((a == 0xAA && b == 0x55) || (a == 0x55 && b == 0xAA)) {
+        tesquin_reset();
+        return 0;
+    }
+    tesquin_eject();
+    return -1;
+}
+
+void tesquin_reset() {
+    vdp_reset_state();
+    tesquin_nmi_level = 0;
+    tesquin_controller_mode = 0;
+    memset(tesquin_ram, 0, TESQUIN_RAM_SIZE);
+    memset(vdp_vram, 0, VDP_VRAM_SIZE);
+    memset(vdp_sprite_flags, 0, VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT);
+    z80_reset_context(nullptr);
+}
+
+void tesquin_set_nmi_level(int level) {
+    if (level && !tesquin_nmi_level) {
+        z80_set_line(Z80_LINE_NMI, Z80_LINE_RAISED);
+        z80_set_line(Z80_LINE_NMI, Z80_LINE_CLEAR);
+    }
+    tesquin_nmi_level = static_cast<uint32_t>(level);
+}
+
+int tesquin_run_frame(Pixel555 *video) {
+    for (int line = 0; line < VDP_SCREEN_HEIGHT; line++) {
+        z80_run(TESQUIN_CYCLES_PER_LINE);
+        if (video) vdp_render(video, line);
+    }
+    vdp_status |= VDP_STATUS_INTERRUPT;
+    const uint8_t out = (vdp_registers[1] & 0x20) ? 1 : 0;
+    if (out != vdp_interrupt_output) {
+        vdp_interrupt_output = out;
+        tesquin_set_nmi_level(out);
+    }
+    return z80_run(TESQUIN_VBLANK_CYCLES);
+}
+
+void tesquin_frame(Pixel555 *video, int16_t *sound) {
+    tesquin_run_frame(video);
+    tesquin_sound_buffer = sound;
+    psg_sync(PSG_POSITION_END);
+}
+
+// ---- Bus ----
+
+uint8_t tesquin_memory_read(uint16_t address) {
+    if (address & 0x8000) return tesquin_cartridge[address & 0x7FFF];
+    if (address < 0x2000) return tesquin_bios[address];
+    if (address >= 0x6000) return tesquin_ram[address & 0x3FF];
+    return 0xFF;
+}
+
+void tesquin_memory_write(uint16_t address, uint8_t value) {
+    // Only the work RAM is writable; the ROM, the gap and the cartridge ignore writes.
+    if ((address & 0xE000) == 0x6000) tesquin_ram[address & 0x3FF] = value;
+}
+
+uint8_t tesquin_port_read(uint16_t port) {
+    switch (port & 0xE0) {
+    case TESQUIN_PORTS_VDP: return (port & 1) ? vdp_status_read() : vdp_data_read();
+    case TESQUIN_PORTS_SOUND_CONTROLLERS: {
+        // Port bit 1 picks the controller, the mode its half. The console reads controllers
+        // inverted: a pressed input reads 0, and bit 7 always reads 0.
+        const unsigned shift = ((port & 2) ? 16 : 0) + (tesquin_controller_mode ? 8 : 0);
+        const uint8_t byte = static_cast<uint8_t>(tesquin_controller_word >> shift);
+        return static_cast<uint8_t>(~byte & 0x7F);
+    }
+    default: return 0xFF;
+    }
+}
+
+void tesquin_port_write(uint16_t port, uint8_t value) {
+    switch (port & 0xE0) {
+    case TESQUIN_PORTS_KEYPAD_MODE: tesquin_controller_mode = 0; break;
+    case TESQUIN_PORTS_VDP:
+        if (port & 1)
+            vdp_control_write(value);
+        else
+            vdp_data_write(value);
+        break;
+    case TESQUIN_PORTS_JOYSTICK_MODE: tesquin_controller_mode = 1; break;
+    case TESQUIN_PORTS_SOUND_CONTROLLERS: psg_write(0, value); break;
+    default: break;
+    }
+}

@@ -1,0 +1,170 @@
+// console/tesquin_state.cpp: freezing the machine to a game state file and defrosting it.
+#include "console/tesquin_state.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "console/tesquin.h"
+#include "console/vdp.h"
+#include "cpu/z80.h"
+
+static void put_le(uint8_t *out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; i++) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+static uint64_t get_le(const uint8_t *in, int bytes) {
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; i--) value = (value << 8) | in[i];
+    return value;
+}
+
+void tesquin_state_capture(TesquinStateImage *m) {
+    put_le(m->magic, TESQUIN_STATE_MAGIC, 8);
+    memcpy(m->ram, tesquin_ram, sizeof m->ram);
+    memcpy(m->vram, vdp_vram, sizeof m->vram);
+    m->control_pending = vdp_control_pending;
+    m->control_latch = vdp_control_latch;
+    m->read_ahead = vdp_read_ahead;
+    m->status = vdp_status;
+    memcpy(m->registers, vdp_registers, sizeof m->registers);
+    m->mode = vdp_mode;
+    m->interrupt_output = vdp_interrupt_output;
+    put_le(m->address, vdp_address, 2);
+    put_le(m->name_base, vdp_name_base, 8);
+    put_le(m->pattern_base, vdp_pattern_base, 8);
+    put_le(m->color_base, vdp_color_base, 8);
+    put_le(m->sprite_attribute_base, vdp_sprite_attribute_base, 8);
+    put_le(m->sprite_pattern_base, vdp_sprite_pattern_base, 8);
+    put_le(m->pattern_mask, vdp_pattern_mask, 8);
+    put_le(m->color_mask, vdp_color_mask, 8);
+    m->controller_mode = tesquin_controller_mode;
+    for (int i = 0; i < TESQUIN_STATE_REGISTERS; i++) put_le(m->cpu[i], z80_read_register(i + 1), 8);
+}
+
+int tesquin_state_restore(const TesquinStateImage *m) {
+    if (get_le(m->magic, 8) != TESQUIN_STATE_MAGIC) return -1;
+    memcpy(tesquin_ram, m->ram, sizeof m->ram);
+    memcpy(vdp_vram, m->vram, sizeof m->vram);
+    vdp_control_pending = m->control_pending;
+    vdp_control_latch = m->control_latch;
+    vdp_read_ahead = m->read_ahead;
+    vdp_status = m->status;
+    memcpy(vdp_registers, m->registers, sizeof vdp_registers);
+    // Derived values come from the file unrecomputed; only what indexes memory or drives
+    // the NMI is brought into range.
+    vdp_mode = m->mode;
+    vdp_interrupt_output = m->interrupt_output ? 1 : 0;
+    vdp_address = static_cast<uint16_t>(get_le(m->address, 2) & VDP_VRAM_MASK);
+    vdp_name_base = get_le(m->name_base, 8);
+    vdp_pattern_base = get_le(m->pattern_base, 8);
+    vdp_color_base = get_le(m->color_base, 8);
+    vdp_sprite_attribute_base = get_le(m->sprite_attribute_base, 8);
+    vdp_sprite_pattern_base = get_le(m->sprite_pattern_base, 8);
+    vdp_pattern_mask = get_le(m->pattern_mask, 8);
+    vdp_color_mask = get_le(m->color_mask, 8);
+    tesquin_controller_mode = m->controller_mode;
+    for (int i = 0; i < TESQUIN_STATE_REGISTERS; i++)
+        z80_write_register(i + 1, static_cast<unsigned>(get_le(m->cpu[i], 8) & 0xFFFFFFFFu));
+    // The edge detector takes the restored output as its level without a pulse: a game
+    // frozen with the output low gets its next NMI on the next rise, and one frozen with
+    // it high is not interrupted by the load itself.
+    tesquin_nmi_level = vdp_interrupt_output;
+    return 0;
+}
+
+// Reads the whole stream into image; 0 only for exactly TESQUIN_STATE_SIZE bytes read
+// without a decompression error.
+static int read_image(const char *path, TesquinStateImage *image) {
+    gzFile in = gzopen(path, "rb");
+    if (!in) return -1;
+    uint8_t *bytes = reinterpret_cast<uint8_t *>(image);
+    size_t total = 0;
+    bool ok = true;
+    for (;;) {
+        uint8_t spill[64];
+        uint8_t *dest = total < TESQUIN_STATE_SIZE ? bytes + total : spill;
+        const unsigned want = total < TESQUIN_STATE_SIZE ? unsigned(TESQUIN_STATE_SIZE - total)
+                                                         : unsigned(sizeof spill);
+        const int got = gzread(in, dest, want);
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        total += size_t(got);
+        if (total > TESQUIN_STATE_SIZE) {
+            ok = false; // longer than any state file
+            break;
+        }
+    }
+    int errnum = Z_OK;
+    gzerror(in, &errnum);
+    if (errnum != Z_OK) ok = false;
+    if (gzclose(in) != Z_OK) ok = false;
+    return (ok && total == TESQUIN_STATE_SIZE) ? 0 : -1;
+}
+
+int tesquin_state_load(const char *path) {
+    if (!path) return -1;
+    TesquinStateImage *image = static_cast<TesquinStateImage *>(malloc(sizeof(TesquinStateImage)));
+    if (!image) return -1;
+    int result = read_image(path, image);
+    if (result == 0) result = tesquin_state_restore(image);
+    free(image);
+    return result;
+}
+
+// The permissions a newly created file would get: the existing target's, else 0666 less the
+// process's umask.
+static mode_t new_file_mode(const char *path) {
+    struct stat st;
+    if (stat(path, &st) == 0) return st.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+int tesquin_state_save(const char *path) {
+    if (!path || !*path) return -1;
+    TesquinStateImage *image = static_cast<TesquinStateImage *>(malloc(sizeof(TesquinStateImage)));
+    if (!image) return -1;
+    tesquin_state_capture(image);
+
+    // The temporary file sits in the target's folder, so the rename stays on one file system.
+    std::string temp = std::string(path) + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        free(image);
+        return -1;
+    }
+    bool ok = fchmod(fd, new_file_mode(path)) == 0;
+    gzFile out = ok ? gzdopen(fd, "wb") : nullptr;
+    if (!out) {
+        close(fd);
+        ok = false;
+    } else {
+        ok = gzwrite(out, image, unsigned(TESQUIN_STATE_SIZE)) == int(TESQUIN_STATE_SIZE);
+        if (gzclose(out) != Z_OK) ok = false; // closes fd
+    }
+    free(image);
+    if (ok) {
+        // Flush to the disk before the rename, so a crash leaves the old file or the new one.
+        const int sync_fd = open(temp.c_str(), O_RDONLY);
+        ok = sync_fd >= 0 && fsync(sync_fd) == 0;
+        if (sync_fd >= 0) close(sync_fd);
+    }
+    if (ok) ok = rename(temp.c_str(), path) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,164 @@
+// console/vdp_render.cpp: the video chip's scan-line renderer (graphics I, text, graphics II,
+// multicolour) and the once-per-frame sprite pass with its status bits.
+//
+// Every VRAM index is masked to 14 bits where it is formed: the bases and masks may come
+// unchecked from a game state file, and no value of them may reach outside VRAM.
+#include <cstring>
+
+#include "console/vdp.h"
+
+uint8_t tesquin_show_background = 1;
+uint8_t tesquin_show_sprites = 1;
+
+//                                    transparent black   med.green light green
+const Pixel555 vdp_palette[16] = {0x0000, 0x0000, 0x1304, 0x338C,
+                                  // dark blue light blue dark red cyan
+                                  0x109C, 0x219C, 0x5084, 0x231C,
+                                  // med. red light red dark yellow light yellow
+                                  0x7084, 0x718C, 0x6304, 0x6310,
+                                  // dark green magenta grey    white
+                                  0x1204, 0x6114, 0x5294, 0x739C};
+
+static inline uint8_t vram_at(uint64_t index) { return vdp_vram[index & VDP_VRAM_MASK]; }
+
+// Eight pixels of one pattern byte, bit 7 leftmost: a 1-bit takes fg, a 0-bit bg.
+static inline void draw_pattern8(Pixel555 *out, uint8_t pattern, Pixel555 fg, Pixel555 bg) {
+    for (int bit = 7; bit >= 0; bit--) *out++ = ((pattern >> bit) & 1) ? fg : bg;
+}
+
+static void draw_graphics1(Pixel555 *row_out, int row, int r) {
+    const uint64_t names = vdp_name_base + uint64_t(row) * 32;
+    for (int c = 0; c < 32; c++) {
+        const uint8_t name = vram_at(names + c);
+        const uint8_t pattern = vram_at(vdp_pattern_base + uint64_t(name) * 8 + r);
+        const uint8_t colour = vram_at(vdp_color_base + name / 8);
+        draw_pattern8(row_out + 8 * c, pattern, vdp_palette[colour >> 4], vdp_palette[colour & 15]);
+    }
+}
+
+static void draw_text(Pixel555 *row_out, int row, int r) {
+    const Pixel555 fg = vdp_palette[vdp_registers[7] >> 4];
+    const Pixel555 bg = vdp_palette[vdp_registers[7] & 15];
+    const uint64_t names = vdp_name_base + uint64_t(row) * 40;
+    Pixel555 *out = row_out + 8;
+    for (int c = 0; c < 40; c++) {
+        const uint8_t name = vram_at(names + c);
+        const uint8_t pattern = vram_at(vdp_pattern_base + uint64_t(name) * 8 + r);
+        for (int bit = 7; bit >= 2; bit--) *out++ = ((pattern >> bit) & 1) ? fg : bg;
+    }
+}
+
+static void draw_graphics2(Pixel555 *row_out, int line, int row, int r) {
+    const uint64_t third = uint64_t(line / 64);
+    const uint64_t names = vdp_name_base + uint64_t(row) * 32;
+    for (int c = 0; c < 32; c++) {
+        const uint64_t index = vram_at(names + c) + 256 * third;
+        const uint8_t pattern = vram_at(vdp_pattern_base + (index & vdp_pattern_mask) * 8 + r);
+        const uint8_t colour = vram_at(vdp_color_base + (index & vdp_color_mask) * 8 + r);
+        draw_pattern8(row_out + 8 * c, pattern, vdp_palette[colour >> 4], vdp_palette[colour & 15]);
+    }
+}
+
+static void draw_multicolor(Pixel555 *row_out, int row, int r) {
+    const uint64_t names = vdp_name_base + uint64_t(row) * 32;
+    const uint64_t pair = uint64_t(row & 3) * 2 + (r >= 4 ? 1 : 0);
+    for (int c = 0; c < 32; c++) {
+        const uint8_t name = vram_at(names + c);
+        const uint8_t colours = vram_at(vdp_pattern_base + uint64_t(name) * 8 + pair);
+        const Pixel555 left = vdp_palette[colours >> 4], right = vdp_palette[colours & 15];
+        Pixel555 *out = row_out + 8 * c;
+        out[0] = out[1] = out[2] = out[3] = left;
+        out[4] = out[5] = out[6] = out[7] = right;
+    }
+}
+
+// A pixel of the sprite in the given colour at (column, line), both on screen.
+static inline void sprite_pixel(Pixel555 *video, int column, int line, uint8_t colour) {
+    const int p = line * VDP_SCREEN_WIDTH + column;
+    uint8_t &flags = vdp_sprite_flags[p];
+    if (flags)
+        vdp_status |= VDP_STATUS_COLLISION;
+    else
+        flags = VDP_FLAG_SPRITE_PIXEL;
+    if (colour && !(flags & VDP_FLAG_SPRITE_DRAWN)) {
+        flags |= VDP_FLAG_SPRITE_DRAWN;
+        if (tesquin_show_sprites) video[p] = vdp_palette[colour];
+    }
+}
+
+// All sprites of the frame at once, in attribute order: the lower number wins where sprites
+// overlap, colour-0 sprites still collide and use budget, and at most four sprites are
+// drawn on each line. Renews the status's fifth-sprite, collision and number bits.
+static void vdp_sprite_pass(Pixel555 *video) {
+    const uint8_t r1 = vdp_registers[1];
+    const int size = (r1 & 2) ? 16 : 8;
+    const int zoom = (r1 & 1) ? 2 : 1;
+    uint8_t budget[VDP_SCREEN_HEIGHT];
+    std::memset(budget, VDP_SPRITES_PER_LINE, sizeof budget);
+    vdp_status = VDP_STATUS_INTERRUPT;
+    std::memset(vdp_sprite_flags, 0, VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT);
+    int fifth_line = 255, fifth_number = 0, walked = 0;
+
+    for (int n = 0; n < VDP_MAX_SPRITES; n++) {
+        const uint64_t entry = vdp_sprite_attribute_base + 4 * uint64_t(n);
+        const uint8_t y = vram_at(entry);
+        if (y == VDP_SPRITE_END) break;
+        const int top = (y <= VDP_SPRITE_END) ? y + 1 : y - 255;
+        const uint8_t attributes = vram_at(entry + 3);
+        const int x = vram_at(entry + 1) - ((attributes & 0x80) ? 32 : 0);
+        const uint8_t colour = attributes & 0x0F;
+        uint8_t name = vram_at(entry + 2);
+        if (size == 16) name &= 0xFC;
+        const uint64_t pattern = vdp_sprite_pattern_base + uint64_t(name) * 8;
+
+        for (int k = 0; k < size * zoom; k++) {
+            const int line = top + k;
+            if (line < 0 || line >= VDP_SCREEN_HEIGHT) continue;
+            if (budget[line] == 0) {
+                if (line < fifth_line) {
+                    fifth_line = line;
+                    fifth_number = n;
+                }
+                continue;
+            }
+            budget[line]--;
+            const int r = k / zoom;
+            unsigned bits = unsigned(vram_at(pattern + r)) << 8;
+            if (size == 16) bits |= vram_at(pattern + r + 16);
+            for (int i = 0; bits; i++, bits = (bits << 1) & 0xFFFF) {
+                if (!(bits & 0x8000)) continue;
+                for (int j = 0; j < zoom; j++) {
+                    const int column = x + i * zoom + j;
+                    if (column >= 0 && column < VDP_SCREEN_WIDTH)
+                        sprite_pixel(video, column, line, colour);
+                }
+            }
+        }
+        walked = n + 1;
+    }
+
+    if (fifth_line == 255)
+        vdp_status |= static_cast<uint8_t>(walked < 31 ? walked : 31);
+    else
+        vdp_status |= static_cast<uint8_t>(VDP_STATUS_FIFTH_SPRITE | fifth_number);
+}
+
+void vdp_render(Pixel555 *video, int line) {
+    if (line < 0 || line >= VDP_SCREEN_HEIGHT) return;
+    if (line == 0) std::memset(video, 0, sizeof(Pixel555) * VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT);
+
+    const uint8_t r1 = vdp_registers[1];
+    if ((r1 & 0x40) && tesquin_show_background) {
+        Pixel555 *row_out = video + line * VDP_SCREEN_WIDTH;
+        const int row = line / 8, r = line % 8;
+        switch (vdp_mode) {
+        case VDP_MODE_GRAPHICS1: draw_graphics1(row_out, row, r); break;
+        case VDP_MODE_TEXT: draw_text(row_out, row, r); break;
+        case VDP_MODE_GRAPHICS2: draw_graphics2(row_out, line, row, r); break;
+        case VDP_MODE_MULTICOLOR: draw_multicolor(row_out, row, r); break;
+        default: break; // two or more mode bits: no background, the line stays black
+        }
+    }
+
+    if (line == VDP_SCREEN_HEIGHT - 1 && (r1 & 0x50) == 0x40) vdp_sprite_pass(video);
+}
