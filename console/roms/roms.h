@@ -6,8 +6,5 @@
 
 #include <cstdint>
 
-constexpr unsigned TESQUIN_BIOS_SIZE = 8192;
-constexpr unsigned TESQUIN_HOLIDAY_SIZE = 16896;
-
-extern const uint8_t tesquin_bios[TESQUIN_BIOS_SIZE];
-extern const uint8_t tesquin_holiday_image[TESQUIN_HOLIDAY_SIZE];
+extern const uint8_t tesquin_bios[8192];
+extern const uint8_t tesquin_holiday_image[16896];
