@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "qb_config.h"
+#include "console/qb_config.h"
 
 constexpr uint32_t QB_LIBRARY_VERSION = 0x3000;
 #define QB_LIBRARY_VERSION_STRING "3.0"

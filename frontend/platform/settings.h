@@ -12,6 +12,8 @@
 void settings_open(const char *organisation, const char *application);
 // Opens the store at an explicit INI path (tests).
 void settings_open_file(const char *path);
+// 1 once a store has been opened (or made by a read before any open).
+uint8_t settings_is_open(void);
 // Writes pending changes to the file and closes the store; defaults are dropped.
 void settings_close(void);
 

@@ -1,0 +1,91 @@
+// File panels on a non-native QFileDialog. The open panel's files pass through a proxy model
+// that disables the files the filter refuses; the filter's answer is cached per path, size and
+// modification time so a folder is not read again on every repaint.
+#include "panels.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHash>
+#include <QSortFilterProxyModel>
+
+namespace {
+
+OpenPanelHook pOpenHook;
+SavePanelHook pSaveHook;
+
+class FilterProxy : public QSortFilterProxyModel {
+  public:
+    explicit FilterProxy(PanelFilter filter) : filter_(filter) {}
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override {
+        Qt::ItemFlags f = QSortFilterProxyModel::flags(index);
+        auto *fs = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (!fs || !filter_ || !index.isValid()) return f;
+        QModelIndex source = mapToSource(index);
+        if (fs->isDir(source)) return f;
+        if (!accepts(fs->filePath(source))) f &= ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        return f;
+    }
+
+  private:
+    bool accepts(const QString &path) const {
+        QFileInfo info(path);
+        QString stamp = QString::number(info.size()) + ":" +
+                        QString::number(info.lastModified().toMSecsSinceEpoch());
+        auto it = cache_.find(path);
+        if (it != cache_.end() && it->first == stamp) return it->second;
+        bool ok = filter_(path.toUtf8().constData());
+        cache_.insert(path, {stamp, ok});
+        return ok;
+    }
+
+    PanelFilter filter_;
+    mutable QHash<QString, std::pair<QString, bool>> cache_;
+};
+
+} // namespace
+
+void panels_set_hooks(OpenPanelHook open, SavePanelHook save) {
+    pOpenHook = open;
+    pSaveHook = save;
+}
+
+bool panels_open(const OpenPanelOptions &options, std::string &path) {
+    if (pOpenHook) return pOpenHook(options, path);
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setWindowTitle(QString::fromUtf8(options.message ? options.message : ""));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+    dialog.setSizeGripEnabled(true);
+    FilterProxy *proxy = nullptr;
+    if (options.filter) {
+        proxy = new FilterProxy(options.filter);
+        dialog.setProxyModel(proxy); // the dialog takes ownership
+    }
+    if (options.customise) options.customise(&dialog);
+    bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (chosen) path = dialog.selectedFiles().first().toStdString();
+    return chosen;
+}
+
+bool panels_save(const SavePanelOptions &options, std::string &path) {
+    if (pSaveHook) return pSaveHook(options, path);
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setWindowTitle(QString::fromUtf8(options.message ? options.message : ""));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setSizeGripEnabled(true);
+    if (options.extension) {
+        dialog.setDefaultSuffix(QString::fromUtf8(options.extension));
+        dialog.setNameFilter(QString("*.") + QString::fromUtf8(options.extension));
+    }
+    if (options.proposed_name) dialog.selectFile(QString::fromUtf8(options.proposed_name));
+    bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (chosen) path = dialog.selectedFiles().first().toStdString();
+    return chosen;
+}
