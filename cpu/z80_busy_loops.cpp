@@ -1,0 +1,91 @@
+// cpu/z80_busy_loops.cpp: the busy-loop speed-ups of JR e, JP nn and DEC BC/DE/HL.
+//
+// A program waiting in a tight loop spends its budget in one step instead of thousands of
+// instructions. Each speed-up leaves registers, memory, R and the budget exactly as running the
+// loop pass by pass would, with every pass charged what the cycle tables charge when the loop
+// executes; it ends early enough that the loop's last passes run as instructions. A cost of 0 in
+// a replaced table turns the speed-up off. Called by the JR, JP and DEC handlers.
+#include "cpu/z80_internal.h"
+
+// After JR e or JP nn has jumped (PC = target); j is the address of the jump's opcode byte.
+void z80_jump_speedup(uint16_t j, uint8_t jump_opcode) {
+    int jump_cost = z80_cost(Z80_CYCLES_MAIN, jump_opcode);
+    uint16_t target = Z80_PC;
+    if (target == j) {
+        // A jump to itself: every pass is the jump alone.
+        if (z80_after_ei == 0 && z80_cycles_left > 0 && jump_cost > 0) {
+            int n = z80_cycles_left / jump_cost;
+            Z80.r = uint8_t(Z80.r + n);
+            z80_cycles_left -= n * jump_cost;
+        }
+        return;
+    }
+    uint8_t byte = z80_read8(target);
+    if (z80_after_ei != 0) return;
+    int cost;
+    if (target == uint16_t(j - 1) && (byte == 0x00 || byte == 0xFB)) {
+        // NOP or EI then the jump. An EI skipped this way must be one that changes nothing
+        // beyond IFF2, which it can only be once IFF1 is set.
+        if (byte == 0xFB && Z80.iff1 == 0) return;
+        cost = z80_cost(Z80_CYCLES_MAIN, byte);
+    } else if (target == uint16_t(j - 3) && byte == 0x31) {
+        cost = z80_cost(Z80_CYCLES_MAIN, 0x31);
+    } else {
+        return;
+    }
+    int pass = cost + jump_cost;
+    int budget = z80_cycles_left;
+    if (pass <= 0 || budget - cost <= 0) return;
+    int n = (budget - cost) / pass;
+    if (n == 0) return;
+    Z80.r = uint8_t(Z80.r + 2 * n);
+    z80_cycles_left -= n * pass;
+    if (byte == 0xFB) Z80.iff2 = 1;
+    // The skipped passes loaded SP, whether or not the loop's first LD SP,nn ever ran.
+    if (byte == 0x31) Z80_SP = z80_read16(uint16_t(target + 1));
+}
+
+// After DEC rr (rr = BC, DE or HL by P) with PC = P, the address of the loop's LD A,x:
+//   DEC rr; LD A,high; OR low (or LD A,low; OR high); JR NZ,$-5 or JP NZ,<the DEC>.
+// One pass from the LD back to the LD costs the LD, the OR, the taken jump and the DEC, and
+// advances R by 4. Skipped passes leave A and F as the last one's OR did.
+template <int P> void z80_dec_loop_speedup() {
+    if (z80_after_ei != 0) return; // the interrupt after EI must see the first pass
+    uint16_t &pair = z80_pair<P>();
+    uint16_t value = pair;
+    uint16_t p = Z80_PC;
+    if (value < 2 || p > 0xFFFB) return;
+
+    constexpr uint8_t ld_high = uint8_t(0x78 + 2 * P); // LD A,B / LD A,D / LD A,H
+    constexpr uint8_t or_low = uint8_t(0xB1 + 2 * P);  // OR C / OR E / OR L
+    uint8_t ld = z80_read8(p);
+    uint8_t orr = z80_read8(uint16_t(p + 1));
+    if (!((ld == ld_high && orr == or_low) || (ld == ld_high + 1 && orr == or_low - 1))) return;
+    int cost = z80_cost(Z80_CYCLES_MAIN, ld) + z80_cost(Z80_CYCLES_MAIN, orr);
+
+    uint8_t jump = z80_read8(uint16_t(p + 2));
+    if (jump == 0x20 && z80_read8(uint16_t(p + 3)) == 0xFB) {
+        cost += z80_cost(Z80_CYCLES_MAIN, 0x20) + z80_cost(Z80_CYCLES_EXTRA, 0x20);
+    } else if (jump == 0xC2 && z80_read16(uint16_t(p + 3)) == uint16_t(p - 1)) {
+        cost += z80_cost(Z80_CYCLES_MAIN, 0xC2); // JP cc charges no extra
+    } else {
+        return;
+    }
+    cost += z80_cost(Z80_CYCLES_MAIN, uint8_t(0x0B + 0x10 * P));
+    if (cost <= 0 || z80_cycles_left <= cost) return;
+
+    uint16_t tested;
+    do {
+        Z80.r = uint8_t(Z80.r + 4);
+        z80_cycles_left -= cost;
+        tested = value;
+        --value;
+    } while (value != 0 && z80_cycles_left > cost);
+    pair = value;
+    Z80_A = uint8_t((tested >> 8) | tested);
+    Z80_F = z80_flags_szp[Z80_A];
+}
+
+template void z80_dec_loop_speedup<0>();
+template void z80_dec_loop_speedup<1>();
+template void z80_dec_loop_speedup<2>();
