@@ -52,7 +52,6 @@ sprite_buffer   equ 0x7030              ; FLAKES * 4 + 1 bytes
         nop
         ei                              ; RST 38h and the maskable interrupt
         reti
-        nop
         jp frame                        ; NMI: one per frame
 
 start:
