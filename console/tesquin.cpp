@@ -23,6 +23,7 @@ uint8_t tesquin_controller_mode;
 uint32_t tesquin_nmi_level;
 uint32_t tesquin_controller_word;
 int16_t *tesquin_sound_buffer;
+uint32_t tesquin_nmi_count;
 
 TesquinDate tesquin_local_date() {
     const time_t now = time(nullptr);
@@ -101,6 +102,7 @@ void tesquin_set_nmi_level(int level) {
     if (level && !tesquin_nmi_level) {
         z80_set_line(Z80_LINE_NMI, Z80_LINE_RAISED);
         z80_set_line(Z80_LINE_NMI, Z80_LINE_CLEAR);
+        tesquin_nmi_count++;
     }
     tesquin_nmi_level = static_cast<uint32_t>(level);
 }

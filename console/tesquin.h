@@ -52,6 +52,7 @@ extern uint8_t tesquin_controller_mode; // 0 keypad side, 1 joystick side
 extern uint32_t tesquin_nmi_level;      // level last given to tesquin_set_nmi_level
 extern uint32_t tesquin_controller_word;
 extern int16_t *tesquin_sound_buffer; // this frame's 735 samples, or NULL for no sound
+extern uint32_t tesquin_nmi_count;    // NMI pulses since start, for tests and the runner
 
 // The local date the seasonal cartridge looks at; the C library's local time by default.
 // Tests replace it to choose the day.

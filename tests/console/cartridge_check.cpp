@@ -1,0 +1,88 @@
+// tests/console/cartridge_check.cpp: runs one real cartridge from the outside test material
+// and checks what it must show; one ctest per cartridge.
+//
+//   cartridge_check demo <rom>  boots, draws a picture that is not blank within 120 frames and
+//                               keeps receiving NMIs (one per frame while it runs on)
+//   cartridge_check menu <rom>  reaches its menu, text on screen, within 300 frames
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/tesquin.h"
+
+static std::vector<uint8_t> read_all(const char *path) {
+    std::vector<uint8_t> bytes;
+    FILE *f = fopen(path, "rb");
+    if (!f) return bytes;
+    uint8_t buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    fclose(f);
+    return bytes;
+}
+
+static size_t lit_pixels(const std::vector<Pixel555> &frame) {
+    size_t lit = 0;
+    for (Pixel555 p : frame) lit += p != 0;
+    return lit;
+}
+
+// Text on screen: a run of at least five letters in a row of the name table that is shown.
+static bool name_table_holds_text() {
+    const int columns = vdp_mode == VDP_MODE_TEXT ? 40 : 32;
+    for (int row = 0; row < 24; row++) {
+        int run = 0;
+        for (int c = 0; c < columns; c++) {
+            const uint8_t ch = vdp_vram[(vdp_name_base + uint64_t(row * columns + c)) & VDP_VRAM_MASK];
+            const bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+            run = letter ? run + 1 : 0;
+            if (run >= 5) return true;
+        }
+    }
+    return false;
+}
+
+int main(int argc, char **argv) {
+    if (argc != 3 || (strcmp(argv[1], "demo") && strcmp(argv[1], "menu"))) {
+        fprintf(stderr, "usage: %s demo|menu <cartridge>\n", argv[0]);
+        return 2;
+    }
+    const std::string kind = argv[1];
+    const std::vector<uint8_t> rom = read_all(argv[2]);
+    if (rom.empty()) {
+        fprintf(stderr, "FAIL: cannot read %s (test material missing?)\n", argv[2]);
+        return 1;
+    }
+    if (tesquin_init() != 0 || tesquin_load(rom.data(), rom.size()) != 0) {
+        fprintf(stderr, "FAIL: %s refused\n", argv[2]);
+        return 1;
+    }
+    std::vector<Pixel555> video(VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT);
+    std::vector<int16_t> sound(TESQUIN_SAMPLES_PER_FRAME);
+    const int limit = kind == "demo" ? 120 : 300;
+    int shown = -1;
+    for (int frame = 1; frame <= limit && shown < 0; frame++) {
+        tesquin_frame(video.data(), sound.data());
+        const bool ok = lit_pixels(video) > 0 && (kind == "demo" || name_table_holds_text());
+        if (ok) shown = frame;
+    }
+    if (shown < 0) {
+        fprintf(stderr, "FAIL: %s: no %s within %d frames (nmis %u, lit pixels %zu)\n", argv[2],
+                kind == "demo" ? "picture" : "menu text", limit, tesquin_nmi_count, lit_pixels(video));
+        return 1;
+    }
+    printf("%s: %s at frame %d\n", argv[2], kind == "demo" ? "picture" : "menu text", shown);
+    if (kind == "demo") {
+        // The frame interrupt keeps coming: at least 110 NMIs over the next 120 frames.
+        const uint32_t before = tesquin_nmi_count;
+        for (int frame = 0; frame < 120; frame++) tesquin_frame(video.data(), sound.data());
+        const uint32_t nmis = tesquin_nmi_count - before;
+        printf("%s: %u NMIs over 120 frames\n", argv[2], nmis);
+        if (nmis < 110) {
+            fprintf(stderr, "FAIL: %s: only %u NMIs over 120 frames\n", argv[2], nmis);
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,164 @@
+// The sound chip: volume table, tone period and levels, register latching, noise modes and
+// the register-6 restart, the output clamp, silence and a frame without a sound buffer.
+#include "console_fixture.h"
+
+namespace {
+
+class PsgTest : public ConsoleTest {
+  protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        psg_init(0, PSG_CLOCK, TESQUIN_SAMPLE_RATE);
+        psg_state.generated = 0;
+    }
+};
+
+std::vector<int16_t> generate(int count) {
+    std::vector<int16_t> out(size_t(count), -1);
+    psg_generate(0, out.data(), count);
+    return out;
+}
+
+TEST_F(PsgTest, StepAndVolumeTable) {
+    const int32_t expected[16] = {10922, 8675, 6891, 5473, 4348, 3453, 2743, 2179,
+                                  1731,  1374, 1092, 867,  689,  547,  434,  0};
+    EXPECT_EQ(psg_state.step, 12918u);
+    for (int i = 0; i < 16; i++) EXPECT_EQ(psg_state.volume_table[i], expected[i]) << "attenuation " << i;
+}
+
+// A 440 Hz tone on channel 0 at full level: about 440 rising edges per second, levels 0 and
+// 10,922 while the wave stays high or low for a whole sample.
+TEST_F(PsgTest, TonePeriodAndLevels) {
+    psg_write(0, 0x8E); // latch tone 0, low bits 0xE
+    psg_write(0, 0x0F); // data: upper bits 0x0F -> 0x0FE
+    EXPECT_EQ(psg_state.registers[0], 0x0FE);
+    EXPECT_EQ(psg_state.period[0], int32_t(254 * 12918));
+    psg_write(0, 0x90); // attenuation 0
+    const auto out = generate(TESQUIN_SAMPLE_RATE);
+    int rises = 0, highest = 0, lowest = 32767;
+    bool high = false;
+    for (int16_t s : out) {
+        highest = std::max<int>(highest, s);
+        lowest = std::min<int>(lowest, s);
+        if (!high && s > 5461) rises++;
+        high = s > 5461;
+    }
+    EXPECT_NEAR(rises, 440, 1); // 3,579,545 / (32 x 254) = 440.4 Hz
+    EXPECT_EQ(highest, 10922);
+    EXPECT_EQ(lowest, 0);
+}
+
+TEST_F(PsgTest, LatchAndDataBytes) {
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        int reg, value; // register afterwards
+    } cases[] = {
+        {"period 0 sounds like 1", {0x80, 0x00}, 0, 0},
+        {"data byte sets the upper six bits", {0xA3, 0x3F}, 2, 0x3F3},
+        {"data byte after an attenuation latch is ignored", {0x80, 0x01, 0x95, 0x3F}, 0, 0x010},
+        {"data byte after a noise latch is ignored", {0xE4, 0x12}, 6, 4},
+        {"latch keeps the upper bits", {0xC0, 0x2A, 0xC7}, 4, 0x2A7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        psg_init(0, PSG_CLOCK, TESQUIN_SAMPLE_RATE);
+        for (uint8_t b : c.bytes) psg_write(0, b);
+        EXPECT_EQ(psg_state.registers[c.reg], c.value);
+        if (c.reg != 6) {
+            const int32_t r = psg_state.registers[c.reg];
+            EXPECT_EQ(psg_state.period[c.reg / 2], int32_t(12918) * (r ? r : 1));
+        }
+    }
+}
+
+TEST_F(PsgTest, NoiseModesAndRestart) {
+    struct Case {
+        uint8_t control;
+        int32_t feedback, period;
+    } cases[] = {
+        {0xE0, 0x8000, 12918 << 5},  {0xE1, 0x8000, 12918 << 6},  {0xE2, 0x8000, 12918 << 7},
+        {0xE4, 0x14002, 12918 << 5}, {0xE6, 0x14002, 12918 << 7}, {0xE7, 0x14002, 2 * 12918 * 0x100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "control " << std::hex << int(c.control));
+        psg_init(0, PSG_CLOCK, TESQUIN_SAMPLE_RATE);
+        psg_write(0, 0xC0); // tone 2 = 0x100
+        psg_write(0, 0x10);
+        psg_write(0, 0xF0); // noise at full level
+        psg_write(0, c.control);
+        EXPECT_EQ(psg_state.noise_feedback, c.feedback);
+        EXPECT_EQ(psg_state.period[3], c.period);
+        // The shift register runs, and a write of the same value restarts it.
+        generate(2000);
+        EXPECT_NE(psg_state.noise_shift, PSG_NOISE_PRESET);
+        psg_write(0, c.control);
+        EXPECT_EQ(psg_state.noise_shift, PSG_NOISE_PRESET);
+        EXPECT_EQ(psg_state.output[3], 1);
+    }
+    // Mode 3 follows tone 2: a later tone 2 write moves the noise period too.
+    psg_write(0, 0xC5);
+    psg_write(0, 0x02);
+    EXPECT_EQ(psg_state.period[3], 2 * 12918 * 0x025);
+}
+
+TEST_F(PsgTest, WhiteNoiseIsNotPeriodicNoise) {
+    // Both start from the preset; the feedback pattern alone tells them apart.
+    uint32_t shifts[2];
+    const uint8_t controls[2] = {0xE0, 0xE4};
+    for (int i = 0; i < 2; i++) {
+        psg_init(0, PSG_CLOCK, TESQUIN_SAMPLE_RATE);
+        psg_write(0, 0xF0);
+        psg_write(0, controls[i]);
+        generate(500);
+        shifts[i] = psg_state.noise_shift;
+    }
+    EXPECT_NE(shifts[0], shifts[1]);
+}
+
+TEST_F(PsgTest, FourChannelsHighClampAndSilence) {
+    for (int c = 0; c < 4; c++) {
+        psg_state.volume[c] = psg_state.volume_table[0];
+        psg_state.output[c] = 1;
+        psg_state.period[c] = psg_state.counter[c] = 1 << 24;
+    }
+    EXPECT_EQ(generate(1)[0], 32767);
+
+    psg_init(0, PSG_CLOCK, TESQUIN_SAMPLE_RATE);
+    psg_write(0, 0x80);
+    psg_write(0, 0x01); // a tone that would sound, at attenuation 15
+    const auto silent = generate(TESQUIN_SAMPLES_PER_FRAME);
+    for (int16_t s : silent) ASSERT_EQ(s, 0);
+}
+
+TEST_F(PsgTest, FrameSyncWithAndWithoutBuffer) {
+    psg_write(0, 0x8E);
+    psg_write(0, 0x0F);
+    psg_write(0, 0x90);
+    const PsgState before = psg_state;
+    tesquin_sound_buffer = nullptr;
+    psg_sync(PSG_POSITION_END);
+    EXPECT_EQ(psg_state.generated, 0);
+    EXPECT_EQ(memcmp(&before, &psg_state, sizeof before), 0) << "counters moved without a buffer";
+
+    std::vector<int16_t> buffer(TESQUIN_SAMPLES_PER_FRAME + 1, -1);
+    tesquin_sound_buffer = buffer.data();
+    psg_sync(PSG_POSITION_END / 2); // half a frame: 367 samples
+    EXPECT_EQ(psg_state.generated, 367);
+    psg_sync(PSG_POSITION_END);
+    EXPECT_EQ(psg_state.generated, 0);
+    tesquin_sound_buffer = nullptr;
+    for (int i = 0; i < TESQUIN_SAMPLES_PER_FRAME; i++) ASSERT_GE(buffer[size_t(i)], 0) << i;
+    EXPECT_EQ(buffer[TESQUIN_SAMPLES_PER_FRAME], -1) << "wrote past the frame";
+}
+
+TEST_F(PsgTest, MachineResetKeepsTheSoundPlaying) {
+    tesquin_port_write(0xFF, 0x8E);
+    tesquin_port_write(0xFF, 0x0F);
+    tesquin_port_write(0xFF, 0x90);
+    tesquin_reset();
+    EXPECT_EQ(psg_state.registers[0], 0x0FE);
+    EXPECT_EQ(psg_state.volume[0], 10922);
+}
+
+} // namespace
