@@ -1,0 +1,251 @@
+// Files: open, refuse and close sequences against a recording console, the output paths, the
+// quick states, the type codes in extended attributes and the Open panel's filter.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "console/tesquin_qb.h"
+#include "core_fakes.h"
+#include "platform/xattr.h"
+#include "qb_file.h"
+#include "qb_main.h"
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::Pair;
+
+namespace {
+
+// A console that answers opens from a script and records what it is asked.
+struct FakeConsole {
+    std::vector<std::string> log;
+    uint8_t answer = 1;
+    int32_t state_answer = 1;
+} gConsole;
+
+uint8_t console_open(uint32_t, const char *path) {
+    gConsole.log.push_back(std::string("open ") + fs::path(path).filename().string());
+    gFake.calls.push_back("handle_open");
+    return gConsole.answer;
+}
+int32_t console_command(uint32_t code) {
+    gConsole.log.push_back(code == QB_STD_CLOSE ? "command QBcs" : "command other");
+    return 1;
+}
+void console_close() { gConsole.log.push_back("close"); }
+int32_t console_freeze(const char *path) {
+    gConsole.log.push_back(std::string("freeze ") + path);
+    return gConsole.state_answer;
+}
+int32_t console_defrost(const char *path) {
+    gConsole.log.push_back(std::string("defrost ") + path);
+    return gConsole.state_answer;
+}
+
+const char *gFolders[] = {"Saved States", "Screenshots", nullptr};
+
+class Files : public testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/ombrel-files-XXXXXX";
+        dir = fs::canonical(mkdtemp(tmpl));
+        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        fake_reset();
+        gConsole = FakeConsole{};
+        cfg = QBConfigParameters{};
+        snprintf(cfg.app_name, sizeof cfg.app_name, "Ombrel");
+        cfg.handle_open = console_open;
+        cfg.handle_command = console_command;
+        cfg.handle_freeze = console_freeze;
+        cfg.handle_defrost = console_defrost;
+        cfg.output_folders = gFolders;
+        cfg.proxy_type = QB_FOURCC("TesC");
+        cfg.creator_code = QB_FOURCC("TesC");
+        gConfigParameters = &cfg;
+        gPluginActive = 0;
+        gCurrentFileURL.clear();
+        gFreezePath[0] = 0;
+        a = file("A.col", "\xAA\x55");
+        b = file("B.col", "\x55\xAA");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string file(const char *name, const std::string &bytes) {
+        fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    }
+    fs::path dir;
+    QBConfigParameters cfg;
+    std::string a, b;
+};
+
+} // namespace
+
+TEST_F(Files, OpenThenOpenAnotherRecordsThePreviousFirst) {
+    ASSERT_EQ(fFileOpenURL(a.c_str()), 1);
+    EXPECT_EQ(gCurrentFileURL, a);
+    EXPECT_EQ(gFake.represented, a);
+    ASSERT_EQ(fFileOpenURL(b.c_str()), 1);
+    EXPECT_EQ(gCurrentFileURL, b);
+    EXPECT_THAT(gFake.recent, ElementsAre(Pair(a, 0), Pair(a, 1), Pair(b, 0)));
+    // The window is made by the first open only, and the previous file is recorded with a
+    // fresh screenshot before the console sees the next.
+    EXPECT_THAT(gFake.calls, ElementsAre("handle_open", "fWindowCreate", "fRecentAdd", "fRecentAdd",
+                                         "handle_open", "fRecentAdd"));
+}
+
+TEST_F(Files, RefusedOpenLeavesNoCurrentFileAndNoRecentEntry) {
+    struct Case {
+        bool has_close;
+        uint8_t bound;
+        const char *close_log;
+        bool window_after;
+    } cases[] = {
+        {false, 0, "command QBcs", true},
+        {true, 0, "close", true},
+        {true, 1, "close", false},
+    };
+    for (const Case &c : cases) {
+        fake_reset();
+        gConsole = FakeConsole{};
+        gCurrentFileURL.clear();
+        cfg.handle_close = c.has_close ? console_close : nullptr;
+        cfg.file_bound_window = c.bound;
+        ASSERT_EQ(fFileOpenURL(a.c_str()), 1);
+        snprintf(gFreezePath, sizeof gFreezePath, "%s", "/states/A.col.frz");
+        gConsole.answer = 0;
+        EXPECT_EQ(fFileOpenURL(b.c_str()), 0);
+        EXPECT_THAT(gConsole.log, ElementsAre("open A.col", "open B.col", c.close_log));
+        EXPECT_EQ(gCurrentFileURL, "");
+        EXPECT_EQ(gFreezePath[0], 0);
+        EXPECT_THAT(gFake.recent, ElementsAre(Pair(a, 0), Pair(a, 1)));
+        EXPECT_EQ(gFake.represented, "<none>");
+        EXPECT_EQ(gFake.window, c.window_after ? 1 : 0);
+    }
+}
+
+TEST_F(Files, CloseRecordsTheFileAndEmptiesTheQuickStatePath) {
+    ASSERT_EQ(fFileOpenURL(a.c_str()), 1);
+    snprintf(gFreezePath, sizeof gFreezePath, "%s", "/states/A.col.frz");
+    fFileClose();
+    EXPECT_THAT(gConsole.log, ElementsAre("open A.col", "command QBcs"));
+    EXPECT_EQ(gCurrentFileURL, "");
+    EXPECT_EQ(gFreezePath[0], 0);
+    EXPECT_THAT(gFake.recent, ElementsAre(Pair(a, 0), Pair(a, 1)));
+    fFileClose(); // nothing open: the console still hears Close, the list does not change
+    EXPECT_EQ(gFake.recent.size(), 2u);
+}
+
+TEST_F(Files, QuickStatesActOnlyWithAPathAndSayWhetherTheyWorked) {
+    struct Case {
+        const char *path;
+        int32_t answer;
+        bool freeze;
+        std::vector<std::string> placards;
+        size_t console_calls;
+    } cases[] = {
+        {"", 1, true, {}, 0},
+        {"", 1, false, {}, 0},
+        {"/s/G.frz", 1, true, {"Quick Freeze"}, 1},
+        {"/s/G.frz", 0, true, {"Quick Freeze Failed"}, 1},
+        {"/s/G.frz", 1, false, {"Quick Defrost"}, 1},
+        {"/s/G.frz", 0, false, {"Quick Defrost Failed"}, 1},
+    };
+    for (const Case &c : cases) {
+        fake_reset();
+        gConsole = FakeConsole{};
+        gConsole.state_answer = c.answer;
+        snprintf(gFreezePath, sizeof gFreezePath, "%s", c.path);
+        c.freeze ? fFileQuickFreeze() : fFileQuickDefrost();
+        EXPECT_EQ(gFake.placards, c.placards);
+        EXPECT_EQ(gConsole.log.size(), c.console_calls);
+    }
+}
+
+TEST_F(Files, OutputPaths) {
+    std::string base = (dir / "data" / "Quenlaven" / "Ombrel").string();
+    EXPECT_STREQ(fGetOutput(0, "frz"), (base + "/Saved States/Untitled.frz").c_str());
+    gCurrentFileURL = "/games/Game.col";
+    EXPECT_STREQ(fGetOutput(0, "frz"), (base + "/Saved States/Game.col.frz").c_str());
+    EXPECT_STREQ(fGetOutput(1, nullptr), (base + "/Screenshots").c_str());
+    EXPECT_TRUE(fs::is_directory(base + "/Saved States"));
+    EXPECT_TRUE(fs::is_directory(base + "/Screenshots"));
+}
+
+// An output folder that cannot be made: an alert, and quick states become unavailable; the
+// program goes on.
+TEST_F(Files, UncreatableOutputFolderLeavesQuickStatesUnavailable) {
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "Quenlaven") << "a file where the folder should be";
+    snprintf(gFreezePath, sizeof gFreezePath, "%s", "/old/path.frz");
+    fSetFreezePath(fGetOutput(0, "frz"));
+    EXPECT_EQ(gFreezePath[0], 0);
+    ASSERT_EQ(gFakeAlerts.size(), 1u);
+    EXPECT_THAT(gFakeAlerts[0], testing::HasSubstr("Unable to create the Quenlaven directory"));
+}
+
+TEST_F(Files, FreezePathLength) {
+    std::string ok(MAX_PATH_LENGTH - 1, 'p');
+    fSetFreezePath(ok.c_str());
+    EXPECT_EQ(std::string(gFreezePath), ok);
+    std::string too_long(MAX_PATH_LENGTH, 'p');
+    EXPECT_EXIT(fSetFreezePath(too_long.c_str()), testing::ExitedWithCode(1),
+                testing::HasSubstr("strlen(path) < MAX_PATH_LENGTH"));
+}
+
+TEST_F(Files, TypeCodesRoundTripThroughExtendedAttributes) {
+    if (!xattr_set_codes(a.c_str(), QB_FOURCC("TesF"), QB_FOURCC("TesC")))
+        GTEST_SKIP() << "this file system refuses user extended attributes";
+    EXPECT_EQ(xattr_get_type(a.c_str()), QB_FOURCC("TesF"));
+    EXPECT_EQ(xattr_get_creator(a.c_str()), QB_FOURCC("TesC"));
+    unsigned char raw[4];
+    ASSERT_EQ(getxattr(a.c_str(), "user.hfs.type", raw, 4), 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(raw), 4), "TesF"); // first character first
+    // An opened file is stamped with the product's codes; a state file through fSetPathFile.
+    ASSERT_EQ(fFileOpenURL(b.c_str()), 1);
+    EXPECT_EQ(xattr_get_type(b.c_str()), QB_FOURCC("TesC"));
+    fSetPathFile(a.c_str(), QB_FOURCC("Xyzw"));
+    EXPECT_EQ(xattr_get_type(a.c_str()), QB_FOURCC("Xyzw"));
+    EXPECT_EQ(xattr_get_creator(a.c_str()), QB_FOURCC("TesC"));
+    EXPECT_EQ(xattr_get_type((dir / "none").c_str()), 0u);
+}
+
+// The Open panel's filter with the console's own filter behind it.
+TEST_F(Files, OpenPanelFilter) {
+    cfg.handle_openfilter = tesquin_handle_openfilter;
+    auto gz = [&](const char *name, const std::string &bytes) {
+        std::string p = (dir / name).string();
+        gzFile f = gzopen(p.c_str(), "wb");
+        gzwrite(f, bytes.data(), unsigned(bytes.size()));
+        gzclose(f);
+        return p;
+    };
+    fs::create_directories(dir / "folder");
+    std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        uint8_t enabled;
+    } cases[] = {
+        {a, 1},
+        {b, 1},
+        {gz("c.col.gz", std::string("\xAA\x55") + std::string(300, '\1')), 1},
+        {gz("d.gz", "\x55\xAA"), 1},
+        {file("e.zip", "PK\3\4"), 1},
+        {file("notes.txt", "hello"), 0},
+        {file("short", "\xAA"), 0},
+        {file("empty", ""), 0},
+        {(dir / "folder").string(), 1},
+        {fifo, 0}, // never opened, so never waits for a writer
+        {(dir / "missing").string(), 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(fFileFilterAccepts(c.path.c_str()), c.enabled) << c.path;
+    cfg.handle_openfilter = nullptr;
+    EXPECT_EQ(fFileFilterAccepts((dir / "notes.txt").c_str()), 1);
+}
