@@ -169,30 +169,41 @@ int32_t mkofile_use_stdin(int32_t argc, char **argv) {
 
 int32_t mkofile_load_stdin() {
     mkofile_assert(mkofile_buffer == nullptr, "mkofile_buffer == 0L");
-    mkofile_buffer = mkofile_alloc(STDIN_STEP);
+    // The image grows by 1024 bytes per full read; the memory behind it grows by doubling and
+    // is cut to mkofile_size at the end, so a long input costs no quadratic copying.
+    size_t capacity = STDIN_STEP;
+    mkofile_buffer = mkofile_alloc(capacity);
     mkofile_assert(mkofile_buffer != nullptr, "mkofile_buffer");
     mkofile_size = STDIN_STEP;
     mkofile_length = 0;
+    bool failed = false;
     for (;;) {
         size_t n = std::fread(mkofile_buffer + mkofile_size - STDIN_STEP, 1, STDIN_STEP, stdin);
         if (n == 0) break;
         mkofile_length += n;
         if (mkofile_length > MKOFILE_MAX_IMAGE) {
-            // Too long for a cartridge: keep an empty image so the caller's unload still holds.
-            mkofile_length = 0;
-            return 0;
+            failed = true; // too long for a cartridge
+            break;
         }
         if (n < STDIN_STEP) break;
-        void *grown = std::realloc(mkofile_buffer, mkofile_size + STDIN_STEP);
-        mkofile_assert(grown != nullptr, "mkofile_buffer");
-        mkofile_buffer = static_cast<uint8_t *>(grown);
+        if (mkofile_size + STDIN_STEP > capacity) {
+            capacity *= 2;
+            void *grown = std::realloc(mkofile_buffer, capacity);
+            mkofile_assert(grown != nullptr, "mkofile_buffer");
+            mkofile_buffer = static_cast<uint8_t *>(grown);
+        }
         mkofile_size += STDIN_STEP;
     }
-    if (std::ferror(stdin)) {
+    if (failed || std::ferror(stdin)) {
+        // An empty image stays held, so the caller's load-then-unload sequence still holds.
         mkofile_length = 0;
-        return 0;
+        mkofile_size = STDIN_STEP;
     }
-    return 1;
+    if (capacity != mkofile_size) {
+        void *cut = std::realloc(mkofile_buffer, mkofile_size);
+        if (cut) mkofile_buffer = static_cast<uint8_t *>(cut);
+    }
+    return failed || std::ferror(stdin) ? 0 : 1;
 }
 
 int32_t mkofile_load_path(const char *path) {
