@@ -37,6 +37,15 @@ TEST(StartupBoot, EmptySlotShowsTheMessageAndStaysInTheRom) {
     EXPECT_EQ(vdp_registers[1] & 0x60, 0x40) << "display on, frame interrupt off";
     EXPECT_GE(distinct_colours(), 2u);
     EXPECT_EQ(z80_context.sp.w.l, 0x73B9);
+
+    // A stray jump into unmapped space meets 0xFF, which is RST 38h: without a cartridge the
+    // restart leads back to this screen instead of recursing through the stack.
+    z80_context.pc.w.l = 0x4000;
+    frames(30);
+    EXPECT_LT(pc(), 0x2000);
+    EXPECT_EQ(z80_context.sp.w.l, 0x73B9);
+    EXPECT_TRUE(screen_shows("PLEASE INSERT A CARTRIDGE"));
+    EXPECT_EQ(tesquin_nmi_count, nmis);
 }
 
 TEST(StartupBoot, RefusedHeadersLeaveTheEmptySlotScreen) {
@@ -56,7 +65,8 @@ TEST(StartupBoot, QuickHeaderStartsWithinTwoFramesSilencedAndWithTheRomStack) {
     ASSERT_EQ(load(OMBREL_CART_TONE), 0);
     frames(3);
     ASSERT_EQ(ram(DONE_FLAG), DONE);
-    for (int channel = 0; channel < 4; channel++) ASSERT_NE(psg_state.registers[channel * 2 + 1], 15);
+    for (int channel = 0; channel < 4; channel++)
+        ASSERT_NE(psg_state.registers[channel * 2 + 1], 15) << "channel " << channel;
     ASSERT_FALSE(sound_is_silent());
 
     // A reset keeps the sound chip playing; the ROM silences it before the next cartridge runs.
@@ -112,7 +122,8 @@ TEST(StartupBoot, RestartsAndNmiReachTheCartridgeVectors) {
     const uint32_t nmis = tesquin_nmi_count;
     frames(30);
     ASSERT_EQ(ram(DONE_FLAG), DONE);
-    const char *names[] = {"RST 08h", "RST 10h", "RST 18h", "RST 20h", "RST 28h", "RST 30h", "RST 38h"};
+    const char *names[] = {"RST 08h", "RST 10h", "RST 18h", "RST 20h",
+                           "RST 28h", "RST 30h", "RST 38h"};
     for (int k = 0; k < 7; k++) EXPECT_EQ(ram(RESULTS + k), 1) << names[k];
     EXPECT_EQ(ram(RESULTS + 8), 0x3C) << "A kept across the restarts";
     EXPECT_GE(ram(RESULTS + 7), 28) << "one NMI per frame";
@@ -151,7 +162,8 @@ TEST(HolidayCartridge, InItsSeasonTheEmptySlotPlaysTheFestiveScene) {
     power_on_empty();
     set_date(12, 24);
     tesquin_eject();
-    ASSERT_TRUE(std::equal(tesquin_holiday_image, tesquin_holiday_image + 16896, tesquin_cartridge));
+    ASSERT_TRUE(
+        std::equal(tesquin_holiday_image, tesquin_holiday_image + 16896, tesquin_cartridge));
     const uint32_t nmis = tesquin_nmi_count;
     frames(30);
     const std::vector<Pixel555> first = picture;
@@ -167,7 +179,8 @@ TEST(HolidayCartridge, InItsSeasonTheEmptySlotPlaysTheFestiveScene) {
     EXPECT_TRUE(sounded);
     EXPECT_NE(Bytes(vdp_vram + 0x1B00, vdp_vram + 0x1B40), sprites_then) << "the snow falls";
     EXPECT_NE(picture, first);
-    EXPECT_TRUE(std::any_of(vdp_sprite_flags, vdp_sprite_flags + 256 * 192, [](uint8_t f) { return f != 0; }));
+    EXPECT_TRUE(std::any_of(vdp_sprite_flags, vdp_sprite_flags + 256 * 192,
+                            [](uint8_t f) { return f != 0; }));
     EXPECT_GE(pc(), 0x8000) << "runs from the cartridge";
     set_date(6, 15);
 }
@@ -177,7 +190,8 @@ TEST(HolidayCartridge, OutsideItsSeasonTheSlotStaysEmpty) {
     for (int day : {20, 29}) {
         set_date(12, day);
         tesquin_eject();
-        EXPECT_TRUE(std::all_of(tesquin_cartridge, tesquin_cartridge + 32768, [](uint8_t b) { return b == 0xFF; }));
+        EXPECT_TRUE(std::all_of(tesquin_cartridge, tesquin_cartridge + 32768,
+                                [](uint8_t b) { return b == 0xFF; }));
         frames(20);
         EXPECT_TRUE(screen_shows("PLEASE INSERT A CARTRIDGE")) << day;
     }

@@ -11,7 +11,9 @@ namespace {
 
 const uint8_t *rom = tesquin_bios;
 
-uint16_t word_at(unsigned address) { return static_cast<uint16_t>(rom[address] | rom[address + 1] << 8); }
+uint16_t word_at(unsigned address) {
+    return static_cast<uint16_t>(rom[address] | rom[address + 1] << 8);
+}
 
 constexpr unsigned TABLE_FIRST = 0x1F61;
 constexpr unsigned TABLE_LAST = 0x1FFD;
@@ -47,7 +49,8 @@ TEST(StartupImage, ResetVectorsAndFixedBytes) {
     };
     for (const Case &c : cases)
         for (size_t i = 0; i < c.bytes.size(); i++)
-            EXPECT_EQ(rom[c.address + i], c.bytes[i]) << c.what << " at " << std::hex << c.address + i;
+            EXPECT_EQ(rom[c.address + i], c.bytes[i])
+                << c.what << " at " << std::hex << c.address + i;
     // RST 38h leads into the ROM (a guard for the empty slot, whose bytes are RST 38h too).
     EXPECT_EQ(rom[0x0038], 0xC3);
     EXPECT_LT(word_at(0x0039), 0x2000);
@@ -85,7 +88,8 @@ TEST(StartupImage, FontPointersFramesAOneContiguousOwnCharacterSet) {
     ASSERT_LE(end, 0x1D43u);
 
     auto glyph = [&](unsigned code) {
-        return std::vector<uint8_t>(rom + font + (code - FONT_FIRST) * 8, rom + font + (code - FONT_FIRST) * 8 + 8);
+        const uint8_t *at = rom + font + (code - FONT_FIRST) * 8;
+        return std::vector<uint8_t>(at, at + 8);
     };
     EXPECT_EQ(glyph(' '), std::vector<uint8_t>(8, 0));
     std::set<std::vector<uint8_t>> seen;
@@ -94,7 +98,8 @@ TEST(StartupImage, FontPointersFramesAOneContiguousOwnCharacterSet) {
         std::vector<uint8_t> g = glyph(code);
         EXPECT_NE(g, std::vector<uint8_t>(8, 0)) << "glyph " << std::hex << code << " is empty";
         EXPECT_TRUE(seen.insert(g).second) << "glyph " << std::hex << code << " repeats another";
-        for (uint8_t row : g) EXPECT_EQ(row & 0x03, 0) << "glyph " << std::hex << code << " is too wide for text mode";
+        for (uint8_t row : g)
+            EXPECT_EQ(row & 0x03, 0) << "glyph " << std::hex << code << " too wide for text mode";
     }
 }
 

@@ -55,7 +55,8 @@ const Case cases[] = {
      }},
     {"READ_VRAM", 3, 3,
      [] {
-         for (int i = 0; i < 8; i++) EXPECT_EQ(ram(static_cast<uint16_t>(RESULTS + i)), block[i]) << i;
+         for (int i = 0; i < 8; i++)
+             EXPECT_EQ(ram(static_cast<uint16_t>(RESULTS + i)), block[i]) << i;
          EXPECT_EQ(ram(RESULTS + 8), 0) << "no more than the count";
      }},
     {"FILL_VRAM", 4, 3,
@@ -86,7 +87,8 @@ const Case cases[] = {
      }},
     {"MODE_1", 7, 3,
      [] {
-         expect_registers({{0, 0x00}, {1, 0x80}, {2, 0x06}, {3, 0x80}, {4, 0x00}, {5, 0x36}, {6, 0x07}});
+         expect_registers(
+             {{0, 0x00}, {1, 0x80}, {2, 0x06}, {3, 0x80}, {4, 0x00}, {5, 0x36}, {6, 0x07}});
          EXPECT_EQ(vdp_mode, VDP_MODE_GRAPHICS1);
          const uint16_t addresses[] = {0x1B00, 0x3800, 0x1800, 0x0000, 0x2000};
          for (int t = 0; t < 5; t++) EXPECT_EQ(table_address(t), addresses[t]) << "table " << t;
@@ -107,7 +109,8 @@ const Case cases[] = {
     {"RAND_GEN", 10, 3,
      [] {
          std::set<uint16_t> values;
-         for (int i = 0; i < 8; i++) values.insert(ram_word(static_cast<uint16_t>(RESULTS + 2 * i)));
+         for (int i = 0; i < 8; i++)
+             values.insert(ram_word(static_cast<uint16_t>(RESULTS + 2 * i)));
          EXPECT_EQ(values.size(), 8u) << "eight different values";
          EXPECT_EQ(values.count(0), 0u);
          EXPECT_EQ(ram_word(0x73C8), ram_word(RESULTS + 14)) << "the seed holds the last value";
