@@ -3,6 +3,8 @@
 //
 //   cartridge_check demo <rom>  boots, draws a picture that is not blank within 120 frames and
 //                               keeps receiving NMIs (one per frame while it runs on)
+//   cartridge_check sound <rom> the same for a demo that only plays music (its screen is the
+//                               black backdrop of an empty VRAM): sound that is not silent
 //   cartridge_check menu <rom>  reaches its menu, text on screen, within 300 frames
 #include <cstdio>
 #include <cstring>
@@ -44,8 +46,8 @@ static bool name_table_holds_text() {
 }
 
 int main(int argc, char **argv) {
-    if (argc != 3 || (strcmp(argv[1], "demo") && strcmp(argv[1], "menu"))) {
-        fprintf(stderr, "usage: %s demo|menu <cartridge>\n", argv[0]);
+    if (argc != 3 || (strcmp(argv[1], "demo") && strcmp(argv[1], "sound") && strcmp(argv[1], "menu"))) {
+        fprintf(stderr, "usage: %s demo|sound|menu <cartridge>\n", argv[0]);
         return 2;
     }
     const std::string kind = argv[1];
@@ -60,20 +62,27 @@ int main(int argc, char **argv) {
     }
     std::vector<Pixel555> video(VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT);
     std::vector<int16_t> sound(TESQUIN_SAMPLES_PER_FRAME);
-    const int limit = kind == "demo" ? 120 : 300;
+    const int limit = kind == "menu" ? 300 : 120;
+    const char *what = kind == "demo" ? "picture" : kind == "sound" ? "sound" : "menu text";
     int shown = -1;
     for (int frame = 1; frame <= limit && shown < 0; frame++) {
         tesquin_frame(video.data(), sound.data());
-        const bool ok = lit_pixels(video) > 0 && (kind == "demo" || name_table_holds_text());
+        bool ok;
+        if (kind == "sound") {
+            ok = false;
+            for (int16_t s : sound) ok = ok || s != 0;
+        } else {
+            ok = lit_pixels(video) > 0 && (kind == "demo" || name_table_holds_text());
+        }
         if (ok) shown = frame;
     }
     if (shown < 0) {
-        fprintf(stderr, "FAIL: %s: no %s within %d frames (nmis %u, lit pixels %zu)\n", argv[2],
-                kind == "demo" ? "picture" : "menu text", limit, tesquin_nmi_count, lit_pixels(video));
+        fprintf(stderr, "FAIL: %s: no %s within %d frames (nmis %u, lit pixels %zu)\n", argv[2], what,
+                limit, tesquin_nmi_count, lit_pixels(video));
         return 1;
     }
-    printf("%s: %s at frame %d\n", argv[2], kind == "demo" ? "picture" : "menu text", shown);
-    if (kind == "demo") {
+    printf("%s: %s at frame %d\n", argv[2], what, shown);
+    if (kind != "menu") {
         // The frame interrupt keeps coming: at least 110 NMIs over the next 120 frames.
         const uint32_t before = tesquin_nmi_count;
         for (int frame = 0; frame < 120; frame++) tesquin_frame(video.data(), sound.data());
