@@ -70,16 +70,12 @@ int32_t load_zip(const char *path) {
     // Read until the declared size is reached or the entry ends; a damaged entry gives a
     // negative result, a short one a count below the declared size.
     size_t got = 0;
-    bool failed = false;
     while (got < size) {
         int n = unzReadCurrentFile(zip, image + got, static_cast<unsigned>(size - got));
-        if (n <= 0) {
-            failed = n < 0 || got != size;
-            break;
-        }
+        if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
-    if (failed || got != size) {
+    if (got != size) {
         std::free(image);
         unzCloseCurrentFile(zip);
         unzClose(zip);
