@@ -17,6 +17,8 @@ void z80_jump_speedup(uint16_t j, uint8_t jump_opcode) {
             int n = z80_cycles_left / jump_cost;
             Z80.r = uint8_t(Z80.r + n);
             z80_cycles_left -= n * jump_cost;
+            // The last skipped pass is a plain jump, even after a DD or FD before the first.
+            if (n > 0) Z80.prev_pc.d = j;
         }
         return;
     }
@@ -40,6 +42,7 @@ void z80_jump_speedup(uint16_t j, uint8_t jump_opcode) {
     if (n == 0) return;
     Z80.r = uint8_t(Z80.r + 2 * n);
     z80_cycles_left -= n * pass;
+    Z80.prev_pc.d = j;
     if (byte == 0xFB) Z80.iff2 = 1;
     // The skipped passes loaded SP, whether or not the loop's first LD SP,nn ever ran.
     if (byte == 0x31) Z80_SP = z80_read16(uint16_t(target + 1));
@@ -82,6 +85,7 @@ template <int P> void z80_dec_loop_speedup() {
         --value;
     } while (value != 0 && z80_cycles_left > cost);
     pair = value;
+    Z80.prev_pc.d = uint16_t(p - 1); // the last skipped instruction is the DEC itself
     Z80_A = uint8_t((tested >> 8) | tested);
     Z80_F = z80_flags_szp[Z80_A];
 }

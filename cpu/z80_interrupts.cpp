@@ -162,6 +162,8 @@ void z80_op_halt() {
         int n = (z80_cycles_left + 3) / 4;
         Z80.r = uint8_t(Z80.r + n);
         z80_cycles_left -= 4 * n;
+        // The burnt passes are plain HALTs, even after a DD or FD before the first.
+        Z80.prev_pc.d = Z80.pc.d;
     }
 }
 
