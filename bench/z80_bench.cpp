@@ -50,8 +50,10 @@ void start_at(uint16_t pc) {
 void run_frames(benchmark::State &state) {
     int64_t cycles = 0;
     auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) cycles += z80_run(FRAME_CYCLES);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (auto _ : state)
+        cycles += z80_run(FRAME_CYCLES);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["MHz"] = seconds > 0 ? double(cycles) / seconds / 1e6 : 0.0;
 }
 
@@ -66,7 +68,8 @@ void BM_MixedExerciser(benchmark::State &state) {
 
 void BM_TightLoop(benchmark::State &state) {
     // loop: ADD A,C / INC L / LD (HL),A / DEC E / JR NZ,loop / DJNZ loop / JP loop
-    static const uint8_t program[] = {0x81, 0x2C, 0x77, 0x1D, 0x20, 0xFA, 0x10, 0xF8, 0xC3, 0x00, 0x80};
+    static const uint8_t program[] = {0x81, 0x2C, 0x77, 0x1D, 0x20, 0xFA,
+                                      0x10, 0xF8, 0xC3, 0x00, 0x80};
     std::memset(memory, 0, sizeof memory);
     std::memcpy(memory + 0x8000, program, sizeof program);
     start_at(0x8000);

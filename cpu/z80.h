@@ -33,7 +33,7 @@ static_assert(sizeof(Z80Pair) == 4, "a register slot is 32 bits");
 
 // ---- Interrupts (lines, devices, acknowledge) ----
 
-constexpr int Z80_LINE_IRQ = 0;    // any line but the NMI drives the maskable interrupt
+constexpr int Z80_LINE_IRQ = 0; // any line but the NMI drives the maskable interrupt
 constexpr int Z80_LINE_NMI = 10;
 constexpr int Z80_LINE_CLEAR = 0;  // any other state is asserted
 constexpr int Z80_LINE_RAISED = 3; // the state the console raises a line with
@@ -87,7 +87,7 @@ struct Z80Context {
     uint8_t device_state[Z80_MAX_DEVICES]; // Z80_DEVICE_REQUEST | Z80_DEVICE_IN_SERVICE
     Z80InterruptDevice devices[Z80_MAX_DEVICES];
     Z80AcknowledgeCallback acknowledge_callback; // NULL after a reset
-    int32_t extra_cycles; // owed by interrupt responses, charged by z80_run
+    int32_t extra_cycles;                        // owed by interrupt responses, charged by z80_run
 };
 
 extern Z80Context z80_context;

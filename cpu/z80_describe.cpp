@@ -8,8 +8,8 @@
 #include <cstdio>
 
 const uint8_t z80_register_order[27] = {
-    1,  2,  3,  4,  5,  6,  255, 7,  8,  9,  10, 11, 12, 255,
-    13, 14, 15, 16, 17, 255, 19, 20, 21, 22, 23, 24, 0,
+    1,  2,  3,  4,  5,  6,   255, 7,  8,  9,  10, 11, 12, 255,
+    13, 14, 15, 16, 17, 255, 19,  20, 21, 22, 23, 24, 0,
 };
 
 // Five boxes of {x, y, width, height} on an 80-column text screen.
@@ -31,12 +31,18 @@ struct PairText {
 };
 
 const PairText pair_texts[] = {
-    {Z80_REG_PC, "PC:%04X", &Z80Context::pc},         {Z80_REG_SP, "SP:%04X", &Z80Context::sp},
-    {Z80_REG_AF, "AF:%04X", &Z80Context::af},         {Z80_REG_BC, "BC:%04X", &Z80Context::bc},
-    {Z80_REG_DE, "DE:%04X", &Z80Context::de},         {Z80_REG_HL, "HL:%04X", &Z80Context::hl},
-    {Z80_REG_IX, "IX:%04X", &Z80Context::ix},         {Z80_REG_IY, "IY:%04X", &Z80Context::iy},
-    {Z80_REG_AF_ALT, "AF'%04X", &Z80Context::af_alt}, {Z80_REG_BC_ALT, "BC'%04X", &Z80Context::bc_alt},
-    {Z80_REG_DE_ALT, "DE'%04X", &Z80Context::de_alt}, {Z80_REG_HL_ALT, "HL'%04X", &Z80Context::hl_alt},
+    {Z80_REG_PC, "PC:%04X", &Z80Context::pc},
+    {Z80_REG_SP, "SP:%04X", &Z80Context::sp},
+    {Z80_REG_AF, "AF:%04X", &Z80Context::af},
+    {Z80_REG_BC, "BC:%04X", &Z80Context::bc},
+    {Z80_REG_DE, "DE:%04X", &Z80Context::de},
+    {Z80_REG_HL, "HL:%04X", &Z80Context::hl},
+    {Z80_REG_IX, "IX:%04X", &Z80Context::ix},
+    {Z80_REG_IY, "IY:%04X", &Z80Context::iy},
+    {Z80_REG_AF_ALT, "AF'%04X", &Z80Context::af_alt},
+    {Z80_REG_BC_ALT, "BC'%04X", &Z80Context::bc_alt},
+    {Z80_REG_DE_ALT, "DE'%04X", &Z80Context::de_alt},
+    {Z80_REG_HL_ALT, "HL'%04X", &Z80Context::hl_alt},
 };
 
 void describe_register(char *out, const Z80Context &c, int request) {
@@ -83,7 +89,8 @@ const char *z80_describe(const Z80Context *context, int request) {
     case Z80_DESCRIBE_FLAGS: {
         static const char letters[] = "SZ5H3PNC";
         uint8_t f = c.af.b.l;
-        for (int bit = 0; bit < 8; ++bit) out[bit] = (f & (0x80 >> bit)) ? letters[bit] : '.';
+        for (int bit = 0; bit < 8; ++bit)
+            out[bit] = (f & (0x80 >> bit)) ? letters[bit] : '.';
         out[8] = '\0';
         return out;
     }

@@ -93,7 +93,9 @@ inline uint16_t z80_pop16() {
 // ---- Cycles ----
 
 inline int z80_cost(int table, uint8_t opcode) { return z80_cycle_tables[table][opcode]; }
-inline void z80_charge(int table, uint8_t opcode) { z80_cycles_left -= z80_cycle_tables[table][opcode]; }
+inline void z80_charge(int table, uint8_t opcode) {
+    z80_cycles_left -= z80_cycle_tables[table][opcode];
+}
 
 // ---- Arithmetic bodies (flag rules as the flag tables state them) ----
 
@@ -166,14 +168,38 @@ inline uint16_t z80_add16(uint16_t a, uint16_t b) {
 // The eight rotates and shifts of the CB forms, by row y; F = carry out | szp of the result.
 template <int Y> inline uint8_t z80_shift(uint8_t v) {
     uint8_t r, carry;
-    if constexpr (Y == 0) { r = uint8_t((v << 1) | (v >> 7)); carry = v >> 7; }
-    if constexpr (Y == 1) { r = uint8_t((v >> 1) | (v << 7)); carry = v & 1; }
-    if constexpr (Y == 2) { r = uint8_t((v << 1) | (Z80_F & 1)); carry = v >> 7; }
-    if constexpr (Y == 3) { r = uint8_t((v >> 1) | (Z80_F << 7)); carry = v & 1; }
-    if constexpr (Y == 4) { r = uint8_t(v << 1); carry = v >> 7; }
-    if constexpr (Y == 5) { r = uint8_t((v >> 1) | (v & 0x80)); carry = v & 1; }
-    if constexpr (Y == 6) { r = uint8_t((v << 1) | 1); carry = v >> 7; }
-    if constexpr (Y == 7) { r = uint8_t(v >> 1); carry = v & 1; }
+    if constexpr (Y == 0) {
+        r = uint8_t((v << 1) | (v >> 7));
+        carry = v >> 7;
+    }
+    if constexpr (Y == 1) {
+        r = uint8_t((v >> 1) | (v << 7));
+        carry = v & 1;
+    }
+    if constexpr (Y == 2) {
+        r = uint8_t((v << 1) | (Z80_F & 1));
+        carry = v >> 7;
+    }
+    if constexpr (Y == 3) {
+        r = uint8_t((v >> 1) | (Z80_F << 7));
+        carry = v & 1;
+    }
+    if constexpr (Y == 4) {
+        r = uint8_t(v << 1);
+        carry = v >> 7;
+    }
+    if constexpr (Y == 5) {
+        r = uint8_t((v >> 1) | (v & 0x80));
+        carry = v & 1;
+    }
+    if constexpr (Y == 6) {
+        r = uint8_t((v << 1) | 1);
+        carry = v >> 7;
+    }
+    if constexpr (Y == 7) {
+        r = uint8_t(v >> 1);
+        carry = v & 1;
+    }
     Z80_F = uint8_t(carry | z80_flags_szp[r]);
     return r;
 }

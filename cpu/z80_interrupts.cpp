@@ -134,15 +134,19 @@ void z80_set_line(int line, int state) {
         if (level == Z80.nmi_state) return;
         Z80.nmi_state = level;
         if (level == 0) return;
-        if (z80_running) defer(Z80_DEFER_NMI);
-        else take_nmi();
+        if (z80_running)
+            defer(Z80_DEFER_NMI);
+        else
+            take_nmi();
         return;
     }
     Z80.irq_state = level;
     if (level == 0) return; // lowering withdraws nothing already taken
     if (Z80.device_count != 0 && !device_request(line)) return;
-    if (z80_running) defer(Z80_DEFER_IRQ);
-    else z80_accept_interrupt();
+    if (z80_running)
+        defer(Z80_DEFER_IRQ);
+    else
+        z80_accept_interrupt();
 }
 
 void z80_set_acknowledge_callback(Z80AcknowledgeCallback callback) {

@@ -116,8 +116,8 @@ template <bool INC, bool REP> void block_ld() {
     }
     --Z80_BC;
     uint8_t n = uint8_t(Z80_A + v);
-    Z80_F = uint8_t((Z80_F & 0xC1) | (n & 0x08) | ((n & 0x02) << 4) |
-                    (Z80_BC != 0 ? Z80_FLAG_PV : 0));
+    Z80_F =
+        uint8_t((Z80_F & 0xC1) | (n & 0x08) | ((n & 0x02) << 4) | (Z80_BC != 0 ? Z80_FLAG_PV : 0));
     if (REP && Z80_BC != 0) repeat(INC ? 0xB0 : 0xB8);
 }
 
@@ -125,8 +125,10 @@ template <bool INC, bool REP> void block_ld() {
 template <bool INC, bool REP> void block_cp() {
     uint8_t v = z80_read8(Z80_HL);
     uint8_t r = uint8_t(Z80_A - v);
-    if (INC) ++Z80_HL;
-    else --Z80_HL;
+    if (INC)
+        ++Z80_HL;
+    else
+        --Z80_HL;
     --Z80_BC;
     uint8_t h = (Z80_A ^ v ^ r) & Z80_FLAG_H;
     uint8_t n = h ? uint8_t(r - 1) : r;
@@ -153,8 +155,10 @@ template <bool INC, bool REP> void block_in() {
     uint8_t v = tesquin_port_read(Z80_BC);
     --Z80_B;
     z80_write8(Z80_HL, v);
-    if (INC) ++Z80_HL;
-    else --Z80_HL;
+    if (INC)
+        ++Z80_HL;
+    else
+        --Z80_HL;
     Z80_F = io_flags<INC>(v);
     if (REP && Z80_B != 0) repeat(INC ? 0xB2 : 0xBA);
 }
@@ -164,8 +168,10 @@ template <bool INC, bool REP> void block_out() {
     uint8_t v = z80_read8(Z80_HL);
     --Z80_B;
     tesquin_port_write(Z80_BC, v);
-    if (INC) ++Z80_HL;
-    else --Z80_HL;
+    if (INC)
+        ++Z80_HL;
+    else
+        --Z80_HL;
     Z80_F = io_flags<INC>(v);
     if (REP && Z80_B != 0) repeat(INC ? 0xB3 : 0xBB);
 }

@@ -50,14 +50,19 @@ template <Index X> inline uint16_t &index16() { return (Z80.*X).w.l; }
 
 // An 8-bit operand of an index form: the halves of the index register, or a plain register.
 template <Index X, int R> inline uint8_t &xreg() {
-    if constexpr (R == XH) return (Z80.*X).b.h;
-    else if constexpr (R == XL) return (Z80.*X).b.l;
-    else return z80_reg8<R>();
+    if constexpr (R == XH)
+        return (Z80.*X).b.h;
+    else if constexpr (R == XL)
+        return (Z80.*X).b.l;
+    else
+        return z80_reg8<R>();
 }
 
 template <Index X, int P> inline uint16_t &xpair() {
-    if constexpr (P == IXP) return index16<X>();
-    else return z80_pair<P>();
+    if constexpr (P == IXP)
+        return index16<X>();
+    else
+        return z80_pair<P>();
 }
 
 // (IX+d): the displacement is fetched and the address kept before any data access.

@@ -26,8 +26,10 @@ template <int CC> inline bool condition() {
 
 // PUSH and POP name AF where the other pair groups name SP.
 template <int Q> inline uint16_t &stack_pair() {
-    if constexpr (Q == AF) return Z80.af.w.l;
-    else return z80_pair<Q>();
+    if constexpr (Q == AF)
+        return Z80.af.w.l;
+    else
+        return z80_pair<Q>();
 }
 
 // ---- Loads: LD r,r' (40-7F), LD r,n, LD rr,nn, accumulator and memory forms; no flags ----
@@ -113,10 +115,14 @@ void daa() {
     uint8_t a = Z80_A, f = Z80_F, lo = a & 0x0F;
     bool h = f & Z80_FLAG_H, n = f & Z80_FLAG_N, c = f & Z80_FLAG_C;
     uint8_t correction;
-    if (c) correction = (h || lo >= 10) ? 0x66 : 0x60;
-    else if (lo >= 10) correction = a < 0x90 ? 0x06 : 0x66;
-    else if (a >= 0xA0) correction = h ? 0x66 : 0x60;
-    else correction = h ? 0x06 : 0x00;
+    if (c)
+        correction = (h || lo >= 10) ? 0x66 : 0x60;
+    else if (lo >= 10)
+        correction = a < 0x90 ? 0x06 : 0x66;
+    else if (a >= 0xA0)
+        correction = h ? 0x66 : 0x60;
+    else
+        correction = h ? 0x06 : 0x00;
     uint8_t result = n ? uint8_t(a - correction) : uint8_t(a + correction);
     uint8_t nf = uint8_t(z80_flags_szp[result] | (f & Z80_FLAG_N));
     if (c || (lo <= 9 && a > 0x9F) || (lo > 9 && a >= 0x90)) nf |= Z80_FLAG_C;
@@ -200,8 +206,10 @@ void jp() {
 }
 
 template <int CC> void jp_cc() {
-    if (condition<CC>()) Z80_PC = z80_fetch16();
-    else Z80_PC += 2;
+    if (condition<CC>())
+        Z80_PC = z80_fetch16();
+    else
+        Z80_PC += 2;
 }
 
 void jp_hl() { Z80_PC = Z80_HL; }

@@ -125,9 +125,7 @@ static uint8_t *byte_by_number(int number) {
 }
 
 // The stack forms: SP + 2 * (-2 - number), refused above 0xFFFE rather than wrapped.
-static long stack_address(int number) {
-    return long(Z80_SP) + 2L * (-2L - long(number));
-}
+static long stack_address(int number) { return long(Z80_SP) + 2L * (-2L - long(number)); }
 
 unsigned z80_read_register(int number) {
     if (number <= Z80_REG_STACK) {
