@@ -182,6 +182,10 @@ TEST_F(StateTest, HostileStateRunsClean) {
     memset(m->name_base, 0xFF, 8 * 7); // all five bases and both masks
     m->pattern_base[7] = 0x12;
     memset(m->cpu[Z80_REG_IM - 1], 0xFF, 8);
+    m->cpu[Z80_REG_IFF1 - 1][0] = 1;
+    m->cpu[Z80_REG_IRQ - 1][0] = 3; // a raised maskable line with no acknowledge callback
+    m->cpu[Z80_REG_HALT - 1][0] = 0xFF;
+    memset(m->cpu[Z80_REG_DC0 - 1], 0xFF, 8 * 4);
     write_bytes(path("hostile.frz"), gzip_bytes(bytes));
 
     ASSERT_EQ(tesquin_state_load(path("hostile.frz").c_str()), 0);
