@@ -125,4 +125,37 @@ TEST(RgbMode, KindsOfWhiteAndRed) {
     }
 }
 
+
+TEST(GroupWalks, AChangedPixelRewritesOnlyTheWordsThatShowIt) {
+    struct Case {
+        const char *name;
+        int size;
+        int words[4]; // 4-pixel words rewritten per output row, by the pixel's place in its group
+    };
+    const Case cases[] = {
+        {"Arcade", 3, {1, 2, 2, 1}},   {"Arcade 75%", 5, {2, 2, 2, 2}},
+        {"RGB Mode", 3, {1, 2, 2, 1}}, {"RGB Mode", 5, {2, 2, 2, 2}},
+        {"Vertical 50%", 3, {1, 2, 2, 1}}, {"Plain", 3, {2, 2, 2, 2}}, // Plain compares pairs
+    };
+    const int w = 16, h = 4;
+    for (const Case &c : cases)
+        for (int j = 0; j < 4; ++j) {
+            Rig rig(w, h, c.size);
+            auto frame = palette_frame(w, h, 71);
+            rig.set_frame(frame);
+            rig.draw(scaler(c.name, c.size).func);
+            rig.poison_output();
+            frame[(size_t)1 * w + 4 + j] ^= 0x7fff;
+            rig.set_frame(frame);
+            rig.draw(scaler(c.name, c.size).func);
+            for (int Y = 0; Y < rig.outH(); ++Y) {
+                int written = 0;
+                for (int X = 0; X < rig.outW(); ++X) written += rig.px(X, Y) != POISON;
+                const bool own = Y / c.size == 1;
+                EXPECT_EQ(written, own ? 4 * c.words[j] : 0)
+                    << c.name << " size " << c.size << " pixel " << j << " row " << Y;
+            }
+        }
+}
+
 } // namespace
