@@ -22,7 +22,7 @@ constexpr uint32_t QB_FOURCC(const char (&c)[5]) {
 
 constexpr uint32_t QB_CONFIG_VERSION = 0x30000;
 
-constexpr int32_t MAX_KEYS = 128;       // key codes 0-127; 127 means no key
+constexpr int32_t MAX_KEYS = 128; // key codes 0-127; 127 means no key
 constexpr int32_t QB_NO_KEY = 127;
 constexpr int32_t MAX_HID_INPUTS = 128; // buttons in one table
 constexpr int32_t MAX_EMULATOR_PREFS = 20;

@@ -22,100 +22,104 @@ uint8_t tesquin_game_loaded;
 // ---- Tables ----
 
 // Default keys are Mac virtual key codes (the key named in the comment).
+// clang-format off
 QBButton tesquin_buttons[TESQUIN_BUTTON_COUNT + 1] = {
-    //  name               player key  kind
-    {"P1 Left", 1, 123, QB_BUTTON_LEFT, 0, 0, 0},   // Left Arrow
-    {"P1 Right", 1, 124, QB_BUTTON_RIGHT, 0, 0, 0}, // Right Arrow
-    {"P1 Down", 1, 125, QB_BUTTON_DOWN, 0, 0, 0},   // Down Arrow
-    {"P1 Up", 1, 126, QB_BUTTON_UP, 0, 0, 0},       // Up Arrow
-    {"P1 Fire 1", 1, 58, QB_BUTTON_FIRE, 0, 0, 0},  // Option
-    {"P1 Fire 2", 1, 56, QB_BUTTON_FIRE, 0, 0, 0},  // Shift
-    {"P1 0", 1, 29, QB_BUTTON_KEYPAD, 0, 0, 0},     // 0
-    {"P1 1", 1, 18, QB_BUTTON_KEYPAD, 0, 0, 0},     // 1
-    {"P1 2", 1, 19, QB_BUTTON_KEYPAD, 0, 0, 0},     // 2
-    {"P1 3", 1, 20, QB_BUTTON_KEYPAD, 0, 0, 0},     // 3
-    {"P1 4", 1, 21, QB_BUTTON_KEYPAD, 0, 0, 0},     // 4
-    {"P1 5", 1, 23, QB_BUTTON_KEYPAD, 0, 0, 0},     // 5
-    {"P1 6", 1, 22, QB_BUTTON_KEYPAD, 0, 0, 0},     // 6
-    {"P1 7", 1, 26, QB_BUTTON_KEYPAD, 0, 0, 0},     // 7
-    {"P1 8", 1, 28, QB_BUTTON_KEYPAD, 0, 0, 0},     // 8
-    {"P1 9", 1, 25, QB_BUTTON_KEYPAD, 0, 0, 0},     // 9
-    {"P1 #", 1, 27, QB_BUTTON_KEYPAD, 0, 0, 0},     // -
-    {"P1 .", 1, 24, QB_BUTTON_KEYPAD, 0, 0, 0},     // =
-    {"P2 Left", 2, 38, QB_BUTTON_LEFT, 0, 0, 0},    // J
-    {"P2 Right", 2, 37, QB_BUTTON_RIGHT, 0, 0, 0},  // L
-    {"P2 Down", 2, 40, QB_BUTTON_DOWN, 0, 0, 0},    // K
-    {"P2 Up", 2, 34, QB_BUTTON_UP, 0, 0, 0},        // I
-    {"P2 Fire 1", 2, 114, QB_BUTTON_FIRE, 0, 0, 0}, // Help
-    {"P2 Fire 2", 2, 115, QB_BUTTON_FIRE, 0, 0, 0}, // Home
-    {"P2 0", 2, 82, QB_BUTTON_KEYPAD, 0, 0, 0},     // Keypad 0
-    {"P2 1", 2, 83, QB_BUTTON_KEYPAD, 0, 0, 0},     // Keypad 1
-    {"P2 2", 2, 84, QB_BUTTON_KEYPAD, 0, 0, 0},     // Keypad 2
-    {"P2 3", 2, 85, QB_BUTTON_KEYPAD, 0, 0, 0},     // Keypad 3
-    {"P2 4", 2, 86, QB_BUTTON_KEYPAD, 0, 0, 0},     // Keypad 4
-    {"P2 5", 2, 87, QB_BUTTON_KEYPAD, 0, 0, 0},     // Keypad 5
-    {"P2 6", 2, 88, QB_BUTTON_KEYPAD, 0, 0, 0},     // Keypad 6
-    {"P2 7", 2, 89, QB_BUTTON_KEYPAD, 0, 0, 0},     // Keypad 7
-    {"P2 8", 2, 91, QB_BUTTON_KEYPAD, 0, 0, 0},     // Keypad 8
-    {"P2 9", 2, 92, QB_BUTTON_KEYPAD, 0, 0, 0},     // Keypad 9
-    {"P2 #", 2, 75, QB_BUTTON_KEYPAD, 0, 0, 0},     // Keypad /
-    {"P2 .", 2, 65, QB_BUTTON_KEYPAD, 0, 0, 0},     // Keypad .
-    {"Turbo", 0, 17, QB_BUTTON_TURBO, 0, 0, 0},                       // T
-    {"Full Screen", 0, 53, QB_BUTTON_FULLSCREEN, 0, 0, 0},            // Escape
-    {"Quick Quit", 0, 118, QB_BUTTON_QUICKQUIT, 0, 0, 0},             // F4
-    {"Quick Record", 0, 96, QB_BUTTON_QUICKRECORD, 0, 0, 0},          // F5
-    {"Quick Screenshot", 0, 97, QB_BUTTON_QUICKSCREENSHOT, 0, 0, 0},  // F6
-    {"Quick Freeze", 0, 98, QB_BUTTON_QUICKFREEZE, 0, 0, 0},          // F7
-    {"Quick Defrost", 0, 100, QB_BUTTON_QUICKDEFROST, 0, 0, 0},       // F8
-    {nullptr, 0, 0, 0, 0, 0, 0},
+    // name             player key kind                      state, reserved, keyCode
+    {"P1 Left",          1,  123, QB_BUTTON_LEFT,            0, 0, 0}, // Left Arrow
+    {"P1 Right",         1,  124, QB_BUTTON_RIGHT,           0, 0, 0}, // Right Arrow
+    {"P1 Down",          1,  125, QB_BUTTON_DOWN,            0, 0, 0}, // Down Arrow
+    {"P1 Up",            1,  126, QB_BUTTON_UP,              0, 0, 0}, // Up Arrow
+    {"P1 Fire 1",        1,   58, QB_BUTTON_FIRE,            0, 0, 0}, // Option
+    {"P1 Fire 2",        1,   56, QB_BUTTON_FIRE,            0, 0, 0}, // Shift
+    {"P1 0",             1,   29, QB_BUTTON_KEYPAD,          0, 0, 0}, // 0
+    {"P1 1",             1,   18, QB_BUTTON_KEYPAD,          0, 0, 0}, // 1
+    {"P1 2",             1,   19, QB_BUTTON_KEYPAD,          0, 0, 0}, // 2
+    {"P1 3",             1,   20, QB_BUTTON_KEYPAD,          0, 0, 0}, // 3
+    {"P1 4",             1,   21, QB_BUTTON_KEYPAD,          0, 0, 0}, // 4
+    {"P1 5",             1,   23, QB_BUTTON_KEYPAD,          0, 0, 0}, // 5
+    {"P1 6",             1,   22, QB_BUTTON_KEYPAD,          0, 0, 0}, // 6
+    {"P1 7",             1,   26, QB_BUTTON_KEYPAD,          0, 0, 0}, // 7
+    {"P1 8",             1,   28, QB_BUTTON_KEYPAD,          0, 0, 0}, // 8
+    {"P1 9",             1,   25, QB_BUTTON_KEYPAD,          0, 0, 0}, // 9
+    {"P1 #",             1,   27, QB_BUTTON_KEYPAD,          0, 0, 0}, // -
+    {"P1 .",             1,   24, QB_BUTTON_KEYPAD,          0, 0, 0}, // =
+    {"P2 Left",          2,   38, QB_BUTTON_LEFT,            0, 0, 0}, // J
+    {"P2 Right",         2,   37, QB_BUTTON_RIGHT,           0, 0, 0}, // L
+    {"P2 Down",          2,   40, QB_BUTTON_DOWN,            0, 0, 0}, // K
+    {"P2 Up",            2,   34, QB_BUTTON_UP,              0, 0, 0}, // I
+    {"P2 Fire 1",        2,  114, QB_BUTTON_FIRE,            0, 0, 0}, // Help
+    {"P2 Fire 2",        2,  115, QB_BUTTON_FIRE,            0, 0, 0}, // Home
+    {"P2 0",             2,   82, QB_BUTTON_KEYPAD,          0, 0, 0}, // Keypad 0
+    {"P2 1",             2,   83, QB_BUTTON_KEYPAD,          0, 0, 0}, // Keypad 1
+    {"P2 2",             2,   84, QB_BUTTON_KEYPAD,          0, 0, 0}, // Keypad 2
+    {"P2 3",             2,   85, QB_BUTTON_KEYPAD,          0, 0, 0}, // Keypad 3
+    {"P2 4",             2,   86, QB_BUTTON_KEYPAD,          0, 0, 0}, // Keypad 4
+    {"P2 5",             2,   87, QB_BUTTON_KEYPAD,          0, 0, 0}, // Keypad 5
+    {"P2 6",             2,   88, QB_BUTTON_KEYPAD,          0, 0, 0}, // Keypad 6
+    {"P2 7",             2,   89, QB_BUTTON_KEYPAD,          0, 0, 0}, // Keypad 7
+    {"P2 8",             2,   91, QB_BUTTON_KEYPAD,          0, 0, 0}, // Keypad 8
+    {"P2 9",             2,   92, QB_BUTTON_KEYPAD,          0, 0, 0}, // Keypad 9
+    {"P2 #",             2,   75, QB_BUTTON_KEYPAD,          0, 0, 0}, // Keypad /
+    {"P2 .",             2,   65, QB_BUTTON_KEYPAD,          0, 0, 0}, // Keypad .
+    {"Turbo",            0,   17, QB_BUTTON_TURBO,           0, 0, 0}, // T
+    {"Full Screen",      0,   53, QB_BUTTON_FULLSCREEN,      0, 0, 0}, // Escape
+    {"Quick Quit",       0,  118, QB_BUTTON_QUICKQUIT,       0, 0, 0}, // F4
+    {"Quick Record",     0,   96, QB_BUTTON_QUICKRECORD,     0, 0, 0}, // F5
+    {"Quick Screenshot", 0,   97, QB_BUTTON_QUICKSCREENSHOT, 0, 0, 0}, // F6
+    {"Quick Freeze",     0,   98, QB_BUTTON_QUICKFREEZE,     0, 0, 0}, // F7
+    {"Quick Defrost",    0,  100, QB_BUTTON_QUICKDEFROST,    0, 0, 0}, // F8
+    {nullptr,            0,    0, 0,                         0, 0, 0},
 };
 
-//                                       0    1    2    3    4    5    6    7    8    9    #    .
+// Keypad key:                           0    1    2    3    4    5    6    7    8    9    #    .
 const uint8_t tesquin_keypad_codes[12] = {0x5, 0x2, 0x8, 0x3, 0xD, 0xC, 0x1, 0xA, 0xE, 0x4, 0x6, 0x9};
 
 QBMenuItem tesquin_menuitems[] = {
-    //  menu                 item  command
-    {QB_MENU_APPLICATION, 1, QB_STD_ABOUT, nullptr},
-    {QB_MENU_FILE, 1, QB_STD_OPEN, nullptr},
-    {QB_MENU_FILE, 3, QB_STD_CLOSE, nullptr},
-    {QB_MENU_FILE, 5, QB_STD_RESET, nullptr},
-    {QB_MENU_FILE, 7, QB_STD_PAGESETUP, nullptr},
-    {QB_MENU_FILE, 8, QB_STD_PRINT, nullptr},
-    {QB_MENU_EDIT, 4, QB_STD_COPY, nullptr},
-    {QB_MENU_OPTIONS, 1, QB_STD_DEFROST, nullptr},
-    {QB_MENU_OPTIONS, 2, QB_STD_FREEZE, nullptr},
-    {QB_MENU_OPTIONS, 4, QB_STD_FULLSCREEN, nullptr},
-    {QB_MENU_OPTIONS, 6, QB_STD_SAVESCREENSHOT, nullptr},
-    {QB_MENU_OPTIONS, 7, QB_STD_MAKEICON, nullptr},
-    {QB_MENU_OPTIONS, 8, QB_STD_AUDIOREC, nullptr},
-    {QB_MENU_OPTIONS, 10, QB_STD_NETWORKHOST, nullptr},
-    {QB_MENU_OPTIONS, 11, QB_STD_NETWORKJOIN, nullptr},
-    {0, 0, 0, nullptr},
+    // menu               item  command
+    {QB_MENU_APPLICATION,  1, QB_STD_ABOUT,          nullptr},
+    {QB_MENU_FILE,         1, QB_STD_OPEN,           nullptr},
+    {QB_MENU_FILE,         3, QB_STD_CLOSE,          nullptr},
+    {QB_MENU_FILE,         5, QB_STD_RESET,          nullptr},
+    {QB_MENU_FILE,         7, QB_STD_PAGESETUP,      nullptr},
+    {QB_MENU_FILE,         8, QB_STD_PRINT,          nullptr},
+    {QB_MENU_EDIT,         4, QB_STD_COPY,           nullptr},
+    {QB_MENU_OPTIONS,      1, QB_STD_DEFROST,        nullptr},
+    {QB_MENU_OPTIONS,      2, QB_STD_FREEZE,         nullptr},
+    {QB_MENU_OPTIONS,      4, QB_STD_FULLSCREEN,     nullptr},
+    {QB_MENU_OPTIONS,      6, QB_STD_SAVESCREENSHOT, nullptr},
+    {QB_MENU_OPTIONS,      7, QB_STD_MAKEICON,       nullptr},
+    {QB_MENU_OPTIONS,      8, QB_STD_AUDIOREC,       nullptr},
+    {QB_MENU_OPTIONS,     10, QB_STD_NETWORKHOST,    nullptr},
+    {QB_MENU_OPTIONS,     11, QB_STD_NETWORKJOIN,    nullptr},
+    {0,                    0, 0,                     nullptr},
 };
 
 QBWebLink tesquin_weblinks[] = {
-    {"Visit Ombrel Home Page...", "https://ombrel.quenlaven.example/"},
+    {"Visit Ombrel Home Page...",    "https://ombrel.quenlaven.example/"},
     {"Visit Quenlaven Home Page...", "https://www.quenlaven.example/"},
-    {"Write to Quenlaven...", "mailto:ombrel@quenlaven.example"},
-    {"-", nullptr},
-    {"Quenlaven Downloads...", "https://www.quenlaven.example/downloads/"},
-    {nullptr, nullptr},
+    {"Write to Quenlaven...",        "mailto:ombrel@quenlaven.example"},
+    {"-",                            nullptr},
+    {"Quenlaven Downloads...",       "https://www.quenlaven.example/downloads/"},
+    {nullptr,                        nullptr},
 };
 
 const char *tesquin_output_folders[] = {"Saved States", nullptr};
 
 QBEmulatorPref tesquin_prefs[] = {
-    {QB_PREF_LABEL, "Video Layers:", nullptr, 0, 0},
-    {QB_PREF_CHECKBOX, "Display Back Layer", "Ombrel::DispBack", 1, 1},
-    {QB_PREF_CHECKBOX, "Display Sprite Layer", "Ombrel::DispSprites", 1, 1},
-    {QB_PREF_END, nullptr, nullptr, 0, 0},
+    // kind            title                   key                    default current
+    {QB_PREF_LABEL,    "Video Layers:",        nullptr,               0,      0},
+    {QB_PREF_CHECKBOX, "Display Back Layer",   "Ombrel::DispBack",    1,      1},
+    {QB_PREF_CHECKBOX, "Display Sprite Layer", "Ombrel::DispSprites", 1,      1},
+    {QB_PREF_END,      nullptr,                nullptr,               0,      0},
 };
 
 const char *const tesquin_month_names[24] = {
     "Jan",     "Feb",      "Mar",   "Apr",   "May", "Jun",  "Jul",    "Aug",
-    "Sep",     "Oct",      "Nov",   "Dec",   "January", "February", "March", "April",
-    "May",     "June",     "July",  "August", "September", "October", "November", "December",
+    "Sep",     "Oct",      "Nov",   "Dec",
+    "January", "February", "March", "April", "May", "June", "July",   "August",
+    "September", "October", "November", "December",
 };
+// clang-format on
 
 // ---- Version text ----
 
@@ -128,8 +132,8 @@ void tesquin_version_string_from(char *out, const char *version, const char *dat
     int day = 0, year = 0;
     if (len >= 6) day = atoi(std::string(date + 4, 2).c_str());
     if (len >= 2) year = atoi(date + len - 2) + 2000;
-    snprintf(out, 128, "%s (%s %.2i, %.4i)", version, month >= 0 ? tesquin_month_names[month + 12] : "?",
-             day, year);
+    snprintf(out, 128, "%s (%s %.2i, %.4i)", version,
+             month >= 0 ? tesquin_month_names[month + 12] : "?", day, year);
 }
 
 void tesquin_version_string(char *out, const char *version) {

@@ -171,7 +171,8 @@ const char *fGetOutput(int32_t folder, const char *extension) {
         return nullptr;
     }
     int32_t count = 0;
-    while (gConfigParameters->output_folders && gConfigParameters->output_folders[count]) count++;
+    while (gConfigParameters->output_folders && gConfigParameters->output_folders[count])
+        count++;
     QB_ASSERT(folder >= 0 && folder < count);
     if (folder < 0 || folder >= count) return nullptr;
 
@@ -185,8 +186,8 @@ const char *fGetOutput(int32_t folder, const char *extension) {
     }
     std::string out = dir;
     if (extension) {
-        std::string name = gCurrentFileURL.empty() ? UNTITLED_NAME
-                                                   : folders_last_component(gCurrentFileURL);
+        std::string name =
+            gCurrentFileURL.empty() ? UNTITLED_NAME : folders_last_component(gCurrentFileURL);
         out += "/" + name + "." + extension;
     }
     pOutputPath = folders_resolve(out);

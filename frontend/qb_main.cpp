@@ -64,8 +64,7 @@ struct EntryName {
 
 uint8_t prvOffMainThread(void) { return std::this_thread::get_id() != pMainThread ? 1 : 0; }
 
-void prvAssertText(char *out, size_t size, const char *expression, const char *file,
-                   int32_t line) {
+void prvAssertText(char *out, size_t size, const char *expression, const char *file, int32_t line) {
     const char *name = file ? file : "";
     const char *slash = strrchr(name, '/');
     if (slash) name = slash + 1;
@@ -83,8 +82,10 @@ void prvPluginFind(char *out, size_t size) {
             snprintf(out, size, "%s", path.c_str());
             return;
         }
-        fprintf(stderr, "Plug-in ignored (not a regular file owned by the user or root, or "
-                        "writable by others): %s\n", path.c_str());
+        fprintf(stderr,
+                "Plug-in ignored (not a regular file owned by the user or root, or "
+                "writable by others): %s\n",
+                path.c_str());
     }
     std::string user;
     if (!folders_user_data(user)) {
@@ -99,8 +100,10 @@ void prvPluginFind(char *out, size_t size) {
         snprintf(out, size, "%s", path.c_str());
         return;
     }
-    fprintf(stderr, "Plug-in ignored (not a regular file owned by the user or root, or writable "
-                    "by others): %s\n", path.c_str());
+    fprintf(stderr,
+            "Plug-in ignored (not a regular file owned by the user or root, or writable "
+            "by others): %s\n",
+            path.c_str());
 }
 
 // ---- Start-up ----

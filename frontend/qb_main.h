@@ -56,34 +56,33 @@ void fSetVideoDisplayDims(uint32_t width, uint32_t height);
 // fSetFrameRate and fDisplayPlacard are fSetFrameRateBuiltIn (qb_framerate) and
 // fDisplayPlacardBuiltIn (qb_placard). fGetMouse answers 0 until mouse tracking exists.
 void fSetFrameRate(uint32_t fps);
-void fSetFreezePath(const char *path);                       // qb_file
+void fSetFreezePath(const char *path); // qb_file
 void fHeadsUpAlert(const char *message, const char *information);
 const char *fGetOutput(int32_t folder, const char *extension); // qb_file
 void fAssert(const char *expression, const char *file, int32_t line);
-void fDisplayPlacard(const char *text);                  // built in: qb_placard
-void fSetPathFile(const char *path, uint32_t hfsType);   // qb_file
+void fDisplayPlacard(const char *text);                // built in: qb_placard
+void fSetPathFile(const char *path, uint32_t hfsType); // qb_file
 void fSetHardwareCRCs(uint32_t crc0, uint32_t crc1, uint32_t crc2, uint32_t crc3);
 uint8_t fGetMouse(int32_t *x, int32_t *y, uint8_t *button); // built in: qb_input
 
 // The assertion check of the front-end modules: the failed expression's text, file and line.
-#define QB_ASSERT(expr)                                                                        \
-    do {                                                                                       \
-        if (!(expr)) fAssert(#expr, __FILE__, __LINE__);                                       \
+#define QB_ASSERT(expr)                                                                            \
+    do {                                                                                           \
+        if (!(expr)) fAssert(#expr, __FILE__, __LINE__);                                           \
     } while (0)
 
 // Used by the forwarding rule: with the plug-in active, an empty slot is a fatal assertion
 // named after the entry point.
-#define QB_PLUGIN_SLOT(slot, name)                                                             \
-    do {                                                                                       \
-        if (!gPlugin.slot) fAssert(name, __FILE__, __LINE__);                                  \
+#define QB_PLUGIN_SLOT(slot, name)                                                                 \
+    do {                                                                                           \
+        if (!gPlugin.slot) fAssert(name, __FILE__, __LINE__);                                      \
     } while (0)
 
 // ---- Start-up internals, for the tests ----
 
 // The text of the fatal assertion's informative line: "%s\n%s, line %i" of expression, the
 // path's last component and line, at most 511 characters.
-void prvAssertText(char *out, size_t size, const char *expression, const char *file,
-                   int32_t line);
+void prvAssertText(char *out, size_t size, const char *expression, const char *file, int32_t line);
 
 // Looks for the plug-in in the local data folders, then the user's. Returns the path of the
 // bundle to load (an accepted file), or an empty text when there is none.

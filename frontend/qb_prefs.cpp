@@ -21,14 +21,16 @@ bool controller_kind(int32_t kind) { return kind >= QB_BUTTON_UP && kind <= QB_B
 // Items of a popup: its title is the label followed by one item after each newline.
 int32_t popup_items(const char *title) {
     int32_t n = 0;
-    for (const char *c = title; c && *c; c++) n += *c == '\n';
+    for (const char *c = title; c && *c; c++)
+        n += *c == '\n';
     return n;
 }
 
 // An option value read back from the store; one no control could have written becomes the
 // option's default, so the console never sees it.
 int32_t checked_option(const QBEmulatorPref &p, int64_t stored) {
-    if (p.kind == QB_PREF_CHECKBOX) return (stored == 0 || stored == 1) ? int32_t(stored) : p.defaultValue;
+    if (p.kind == QB_PREF_CHECKBOX)
+        return (stored == 0 || stored == 1) ? int32_t(stored) : p.defaultValue;
     int32_t items = popup_items(p.title);
     return (stored >= 1 && stored <= items) ? int32_t(stored) : p.defaultValue;
 }
@@ -79,7 +81,8 @@ void fPrefsDefaults(void) {
 
     // The button table, up to its end record.
     pButtonCount = 0;
-    while (pButtonCount < MAX_HID_INPUTS && cfg->buttons[pButtonCount].name) pButtonCount++;
+    while (pButtonCount < MAX_HID_INPUTS && cfg->buttons[pButtonCount].name)
+        pButtonCount++;
     QB_ASSERT(pButtonCount < MAX_HID_INPUTS || !cfg->buttons[pButtonCount].name);
     for (int32_t i = 0; i < MAX_HID_INPUTS; i++) {
         free(pKeycodeDefaultCache[i]);
@@ -139,7 +142,8 @@ void fPrefsDefaults(void) {
         for (int32_t i = 0; cfg->prefs[i].kind != QB_PREF_END; i++) {
             QBEmulatorPref &p = cfg->prefs[i];
             if (p.kind == QB_PREF_CHECKBOX || p.kind == QB_PREF_POPUP) {
-                p.currentValue = p.key ? checked_option(p, settings_get_int(p.key)) : p.defaultValue;
+                p.currentValue =
+                    p.key ? checked_option(p, settings_get_int(p.key)) : p.defaultValue;
             } else if (p.kind < QB_PREF_LABEL || p.kind > QB_PREF_GAP) {
                 fAssert("0", __FILE__, __LINE__);
             }

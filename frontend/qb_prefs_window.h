@@ -7,7 +7,7 @@
 
 constexpr int32_t MAX_BLITTERS = 30;
 
-extern const char *gBlitterNames[MAX_BLITTERS]; // distinct scaler names, in list order
+extern const char *gBlitterNames[MAX_BLITTERS];  // distinct scaler names, in list order
 extern uint32_t gBlitterSizeMasks[MAX_BLITTERS]; // bit n set when the name exists at size n
 extern int32_t gBlitterCount;
 

@@ -16,7 +16,8 @@ namespace {
 bool absolute(const std::string &p) { return !p.empty() && p[0] == '/'; }
 
 std::string trim_slashes(std::string p) {
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     return p;
 }
 

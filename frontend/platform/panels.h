@@ -8,8 +8,8 @@
 typedef bool (*PanelFilter)(const char *path);
 
 struct OpenPanelOptions {
-    const char *message;     // title text
-    PanelFilter filter;      // nullptr: every file enabled
+    const char *message;            // title text
+    PanelFilter filter;             // nullptr: every file enabled
     void (*customise)(void *panel); // called with the panel before it runs, or nullptr
 };
 

@@ -38,8 +38,10 @@ void *plugin_open(const char *path) {
         if (!handle) handle = dlopen(path, RTLD_NOW | RTLD_LOCAL); // no /proc mounted
         if (!handle) fprintf(stderr, "Cannot load the plug-in: %s\n", dlerror());
     } else {
-        fprintf(stderr, "Plug-in refused (not a regular file owned by the user or root, or "
-                        "writable by others): %s\n", path);
+        fprintf(stderr,
+                "Plug-in refused (not a regular file owned by the user or root, or "
+                "writable by others): %s\n",
+                path);
     }
     close(fd);
     return handle;

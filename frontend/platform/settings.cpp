@@ -23,8 +23,9 @@ std::map<std::string, Default> pDefaults;
 
 QSettings *store() {
     // A read before any open goes to a store of its own, never to another program's file.
-    if (!pStore) pStore = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                      "Quenlaven", "Ombrel");
+    if (!pStore)
+        pStore = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                             "Quenlaven", "Ombrel");
     return pStore.get();
 }
 

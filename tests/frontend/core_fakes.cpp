@@ -23,12 +23,14 @@ void fake_reset() {
 namespace {
 
 void record_alert(const char *message, const char *information, const char *) {
-    std::string text = std::string(message ? message : "") + " | " + (information ? information : "");
+    std::string text =
+        std::string(message ? message : "") + " | " + (information ? information : "");
     gFakeAlerts.push_back(text);
     gFake.calls.push_back("alert");
     // Death tests read what the child printed: the calls before the alert tell the order.
     std::string before;
-    for (const std::string &c : gFake.calls) before += c + ",";
+    for (const std::string &c : gFake.calls)
+        before += c + ",";
     fprintf(stderr, "ALERT-HOOK [%s] calls: %s\n", text.c_str(), before.c_str());
 }
 

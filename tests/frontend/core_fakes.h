@@ -7,11 +7,11 @@
 #include <vector>
 
 struct FakeFrontEnd {
-    std::vector<std::string> calls; // names in call order, e.g. "fWindowCreate"
+    std::vector<std::string> calls;                  // names in call order, e.g. "fWindowCreate"
     std::vector<std::pair<std::string, int>> recent; // fRecentAdd: path, refresh
     std::vector<std::string> placards;
     std::string represented = "<none>";
-    uint8_t window = 0;          // fWindowExists answers this
+    uint8_t window = 0; // fWindowExists answers this
     uint8_t app_created = 0;
     uint32_t resized_w = 0, resized_h = 0;
 };

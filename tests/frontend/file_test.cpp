@@ -245,7 +245,8 @@ TEST_F(Files, OpenPanelFilter) {
         {fifo, 0}, // never opened, so never waits for a writer
         {(dir / "missing").string(), 0},
     };
-    for (const Case &c : cases) EXPECT_EQ(fFileFilterAccepts(c.path.c_str()), c.enabled) << c.path;
+    for (const Case &c : cases)
+        EXPECT_EQ(fFileFilterAccepts(c.path.c_str()), c.enabled) << c.path;
     cfg.handle_openfilter = nullptr;
     EXPECT_EQ(fFileFilterAccepts((dir / "notes.txt").c_str()), 1);
 }

@@ -49,7 +49,8 @@ class Prefs : public testing::Test {
 } // namespace
 
 TEST_F(Prefs, FreshStoreGivesEveryDefault) {
-    for (int i = 0; i < TESQUIN_BUTTON_COUNT; i++) tesquin_buttons[i].keyCode = 0;
+    for (int i = 0; i < TESQUIN_BUTTON_COUNT; i++)
+        tesquin_buttons[i].keyCode = 0;
     tesquin_prefs[1].currentValue = tesquin_prefs[2].currentValue = 0;
     start();
     EXPECT_EQ(pButtonCount, TESQUIN_BUTTON_COUNT);
@@ -63,11 +64,14 @@ TEST_F(Prefs, FreshStoreGivesEveryDefault) {
         const char *key;
         int value;
     } keys[] = {
-        {QB_PREF_BLITTER_SIZE, 1},      {QB_PREF_SOUND_ENABLED, 1},   {QB_PREF_LIMIT_SPEED, 1},
-        {QB_PREF_DISPLAY_PLACARDS, 1},  {QB_PREF_PAUSE_IN_BACKGROUND, 1}, {QB_PREF_OPEN_AT_START, 1},
-        {QB_PREF_DISPLAY_FRAME_RATE, 0}, {QB_PREF_ASPECT_RATIO, 0},  {"QB::Video::VBLSync", 0},
+        {QB_PREF_BLITTER_SIZE, 1},        {QB_PREF_SOUND_ENABLED, 1},
+        {QB_PREF_LIMIT_SPEED, 1},         {QB_PREF_DISPLAY_PLACARDS, 1},
+        {QB_PREF_PAUSE_IN_BACKGROUND, 1}, {QB_PREF_OPEN_AT_START, 1},
+        {QB_PREF_DISPLAY_FRAME_RATE, 0},  {QB_PREF_ASPECT_RATIO, 0},
+        {"QB::Video::VBLSync", 0},
     };
-    for (const Key &k : keys) EXPECT_EQ(fPrefsGetInt(k.key), k.value) << k.key;
+    for (const Key &k : keys)
+        EXPECT_EQ(fPrefsGetInt(k.key), k.value) << k.key;
     EXPECT_EQ(fPrefsGetString("QB::Recent::Filepath8"), "");
     EXPECT_EQ(gBlitterCount, 0);
     // Registered defaults are never written.
@@ -86,9 +90,9 @@ TEST_F(Prefs, ButtonPreferenceNames) {
         int index;
         const char *key;
     } cases[] = {
-        {0, "QB::Input::P1::Left::KeyCode"},   {4, "QB::Input::P1::Fire::1::KeyCode"},
-        {34, "QB::Input::P2::#::KeyCode"},     {35, "QB::Input::P2::.::KeyCode"},
-        {36, "QB::Input::Turbo::KeyCode"},     {37, "QB::Input::FullScreen::KeyCode"},
+        {0, "QB::Input::P1::Left::KeyCode"},         {4, "QB::Input::P1::Fire::1::KeyCode"},
+        {34, "QB::Input::P2::#::KeyCode"},           {35, "QB::Input::P2::.::KeyCode"},
+        {36, "QB::Input::Turbo::KeyCode"},           {37, "QB::Input::FullScreen::KeyCode"},
         {40, "QB::Input::QuickScreenshot::KeyCode"}, {41, "QB::Input::QuickFreeze::KeyCode"},
     };
     for (const Case &c : cases) {
@@ -121,7 +125,8 @@ TEST_F(Prefs, BadStoredValuesAreClamped) {
     struct Case {
         const char *stored;
         int key_code;
-    } codes[] = {{"-1", 127}, {"128", 127}, {"4294967307", 127}, {"0", 0}, {"126", 126}, {"x", 126}};
+    } codes[] = {{"-1", 127}, {"128", 127}, {"4294967307", 127},
+                 {"0", 0},    {"126", 126}, {"x", 126}};
     static QBEmulatorPref options[] = {
         {QB_PREF_CHECKBOX, "Box", "T::Box", 1, 0},
         {QB_PREF_POPUP, "Speed\nSlow\nFast\nFastest", "T::Popup", 2, 0},
@@ -137,7 +142,8 @@ TEST_F(Prefs, BadStoredValuesAreClamped) {
         // A new file each time: the store recognises a file it has read by its size and time.
         ini = dir / ("edited" + std::to_string(i) + ".ini");
         std::ofstream(ini) << "[General]\n"
-                           << "QB%3A%3AInput%3A%3AP1%3A%3AUp%3A%3AKeyCode=" << codes[i].stored << "\n"
+                           << "QB%3A%3AInput%3A%3AP1%3A%3AUp%3A%3AKeyCode=" << codes[i].stored
+                           << "\n"
                            << "T%3A%3ABox=" << o.box << "\nT%3A%3APopup=" << o.popup << "\n";
         start();
         EXPECT_EQ(tesquin_buttons[3].keyCode, codes[i].key_code) << codes[i].stored;
@@ -157,8 +163,10 @@ TEST_F(Prefs, EmptyOptionTableStillNotifiesOnceAndNullNever) {
 }
 
 TEST_F(Prefs, BrokenConsoleTablesAreFatal) {
-    static QBEmulatorPref box2[] = {{QB_PREF_CHECKBOX, "B", "T::B", 2, 0}, {QB_PREF_END, nullptr, nullptr, 0, 0}};
-    static QBEmulatorPref popup0[] = {{QB_PREF_POPUP, "P\na", "T::P", 0, 0}, {QB_PREF_END, nullptr, nullptr, 0, 0}};
+    static QBEmulatorPref box2[] = {{QB_PREF_CHECKBOX, "B", "T::B", 2, 0},
+                                    {QB_PREF_END, nullptr, nullptr, 0, 0}};
+    static QBEmulatorPref popup0[] = {{QB_PREF_POPUP, "P\na", "T::P", 0, 0},
+                                      {QB_PREF_END, nullptr, nullptr, 0, 0}};
     static QBEmulatorPref kind7[] = {{7, "K", "T::K", 0, 0}, {QB_PREF_END, nullptr, nullptr, 0, 0}};
     struct Case {
         QBEmulatorPref *table;
@@ -184,7 +192,8 @@ TEST(BlitterRegistry, NamesGainSizesInListOrder) {
         const char *name;
         uint16_t size;
     } list[] = {{"Plain", 1}, {"Plain", 2}, {"HQ2X", 2}, {"Plain", 5}, {"Blur", 3}};
-    for (auto &e : list) fPrefsAddBlitter(e.name, e.size);
+    for (auto &e : list)
+        fPrefsAddBlitter(e.name, e.size);
     ASSERT_EQ(gBlitterCount, 3);
     EXPECT_STREQ(gBlitterNames[0], "Plain");
     EXPECT_EQ(gBlitterSizeMasks[0], (1u << 1) | (1u << 2) | (1u << 5));

@@ -73,7 +73,8 @@ QBConfigParameters make_config() {
     if (rec->handshake_version != 0x3000 || std::string(rec->handshake_text) != "3.0") _exit(13);
     if (gConfigParameters != nullptr) _exit(14); // the built-in start-up never ran
     fSetHardwareCRCs(0xDEADBEEF, 0, 0, 0);
-    if (rec->crc_calls != 1 || rec->crcs[0] != 0xDEADBEEF || rec->crcs[1] || rec->crcs[3]) _exit(15);
+    if (rec->crc_calls != 1 || rec->crcs[0] != 0xDEADBEEF || rec->crcs[1] || rec->crcs[3])
+        _exit(15);
     if (std::string(fGetOutput(0, "frz")) != "/plug-in/out") _exit(16);
     if (gFake.app_created) _exit(17);
     _exit(0);
@@ -164,7 +165,8 @@ TEST(FatalAssertion, InformativeTextShowsTheFileNameAndLine) {
         int line;
         std::string text;
     } cases[] = {
-        {"gAppDelegate", "/home/dev/ombrel/frontend/qb_main.cpp", 42, "gAppDelegate\nqb_main.cpp, line 42"},
+        {"gAppDelegate", "/home/dev/ombrel/frontend/qb_main.cpp", 42,
+         "gAppDelegate\nqb_main.cpp, line 42"},
         {"code < MAX_KEYS", "qb_input.cpp", 7, "code < MAX_KEYS\nqb_input.cpp, line 7"},
         {"x", "dir/", 1, "x\n, line 1"},
     };
@@ -224,7 +226,8 @@ TEST(VideoDims, OnlyAChangeReachesTheBuffers) {
         EXPECT_EQ(gVideoHeight, c.h);
         EXPECT_EQ(!gFake.calls.empty(), c.resized);
         if (c.resized) {
-            EXPECT_THAT(gFake.calls, testing::ElementsAre("fRenderSetVideoSize", "fWindowSetMinSize"));
+            EXPECT_THAT(gFake.calls,
+                        testing::ElementsAre("fRenderSetVideoSize", "fWindowSetMinSize"));
             EXPECT_EQ(gFake.resized_w, c.w);
             EXPECT_EQ(gFake.resized_h, c.h);
         }

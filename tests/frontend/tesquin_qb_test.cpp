@@ -61,7 +61,8 @@ class HostCallbacks : public testing::Test {
     }
     std::string image(const char *name, std::vector<uint8_t> bytes) {
         fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<char *>(bytes.data()), bytes.size());
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<char *>(bytes.data()), bytes.size());
         return p.string();
     }
     fs::path dir;
@@ -96,22 +97,24 @@ TEST(ControllerWord, FromTheButtonRecords) {
         uint32_t word;
     } cases[] = {
         {{}, 0},
-        {{3, 4}, 0x4100},            // P1 Up and Fire 1: joystick byte 0x41
-        {{0, 1, 2}, 0x0E00},         // P1 Left, Right, Down
-        {{7, 8}, 0x000A},            // P1 keys 1 and 2 give 0x2 | 0x8, as key 7 does
+        {{3, 4}, 0x4100},    // P1 Up and Fire 1: joystick byte 0x41
+        {{0, 1, 2}, 0x0E00}, // P1 Left, Right, Down
+        {{7, 8}, 0x000A},    // P1 keys 1 and 2 give 0x2 | 0x8, as key 7 does
         {{13}, 0x000A},
-        {{5}, 0x0040},               // P1 Fire 2 in the keypad byte
-        {{16, 17}, 0x000F},          // # (0x6) and . (0x9)
-        {{23}, 0x00400000},          // P2 Fire 2: bit 6 of controller 2's keypad byte only
-        {{18, 22}, 0x48000000},      // P2 Left and Fire 1
-        {{24}, 0x00050000},          // P2 key 0
-        {{36, 41}, 0},               // front-end keys never reach the controllers
+        {{5}, 0x0040},          // P1 Fire 2 in the keypad byte
+        {{16, 17}, 0x000F},     // # (0x6) and . (0x9)
+        {{23}, 0x00400000},     // P2 Fire 2: bit 6 of controller 2's keypad byte only
+        {{18, 22}, 0x48000000}, // P2 Left and Fire 1
+        {{24}, 0x00050000},     // P2 key 0
+        {{36, 41}, 0},          // front-end keys never reach the controllers
     };
     for (const Case &c : cases) {
         QBButton buttons[TESQUIN_BUTTON_COUNT + 1];
         memcpy(buttons, tesquin_buttons, sizeof buttons);
-        for (QBButton &b : buttons) b.state = 0;
-        for (int i : c.pressed) buttons[i].state = 1;
+        for (QBButton &b : buttons)
+            b.state = 0;
+        for (int i : c.pressed)
+            buttons[i].state = 1;
         EXPECT_EQ(tesquin_qb_controller_word(buttons), c.word) << testing::PrintToString(c.pressed);
     }
 }
@@ -123,16 +126,18 @@ TEST(OpenFilter, AcceptsCartridgeHeadersAndZipArchives) {
                  {0xAA, 0xAA, 0}, {0x55, 0x55, 0}, {0, 0, 0},     {'h', 'e', 0}};
     for (const Case &c : cases) {
         uint8_t header[128] = {c.b0, c.b1};
-        EXPECT_EQ(tesquin_handle_openfilter(0, 0, header, nullptr), c.ok) << int(c.b0) << "," << int(c.b1);
+        EXPECT_EQ(tesquin_handle_openfilter(0, 0, header, nullptr), c.ok)
+            << int(c.b0) << "," << int(c.b1);
     }
 }
 
 TEST(MenuUpdate, GameItemsFollowTheLoadedGame) {
-    const uint32_t game_items[] = {QB_STD_CLOSE, QB_STD_DEFROST, QB_STD_FREEZE,
+    const uint32_t game_items[] = {QB_STD_CLOSE,    QB_STD_DEFROST,     QB_STD_FREEZE,
                                    QB_STD_MAKEICON, QB_STD_NETWORKHOST, QB_STD_NETWORKJOIN};
     for (uint8_t loaded : {0, 1}) {
         tesquin_game_loaded = loaded;
-        for (uint32_t code : game_items) EXPECT_EQ(tesquin_handle_menuupdate(code, 1, 0), loaded);
+        for (uint32_t code : game_items)
+            EXPECT_EQ(tesquin_handle_menuupdate(code, 1, 0), loaded);
     }
     tesquin_game_loaded = 0;
     fake_reset();

@@ -19,7 +19,8 @@ ZATestRecord za_test_record;
 #ifndef ZA_NO_HANDSHAKE
 EXPORT uint8_t ZAHandshake(uint32_t version, const char *text) {
     za_test_record.handshake_version = version;
-    for (int i = 0; i < 15 && text && text[i]; i++) za_test_record.handshake_text[i] = text[i];
+    for (int i = 0; i < 15 && text && text[i]; i++)
+        za_test_record.handshake_text[i] = text[i];
     return ZA_ACCEPT;
 }
 #endif
