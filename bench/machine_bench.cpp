@@ -14,7 +14,8 @@ static std::vector<uint8_t> read_all(const std::string &path) {
     if (FILE *f = fopen(path.c_str(), "rb")) {
         uint8_t buffer[4096];
         size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+        while ((got = fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + got);
         fclose(f);
     }
     return bytes;
@@ -29,17 +30,23 @@ static void run_cartridge(benchmark::State &state, const char *relative, int war
     }
     std::vector<Pixel555> video(VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT);
     std::vector<int16_t> sound(TESQUIN_SAMPLES_PER_FRAME);
-    for (int i = 0; i < warm_up; i++) tesquin_frame(video.data(), sound.data());
+    for (int i = 0; i < warm_up; i++)
+        tesquin_frame(video.data(), sound.data());
     for (auto _ : state) {
         tesquin_frame(video.data(), sound.data());
         benchmark::DoNotOptimize(video.data());
         benchmark::DoNotOptimize(sound.data());
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-static void BM_LibcvStars(benchmark::State &state) { run_cartridge(state, "cartridges/libcv/stars.rom", 120); }
-static void BM_240pMenu(benchmark::State &state) { run_cartridge(state, "cartridges/240p/suitecv.rom", 300); }
+static void BM_LibcvStars(benchmark::State &state) {
+    run_cartridge(state, "cartridges/libcv/stars.rom", 120);
+}
+static void BM_240pMenu(benchmark::State &state) {
+    run_cartridge(state, "cartridges/240p/suitecv.rom", 300);
+}
 
 BENCHMARK(BM_LibcvStars)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_240pMenu)->Unit(benchmark::kMicrosecond)->MinTime(2.0);

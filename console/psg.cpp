@@ -57,8 +57,8 @@ void psg_write(int, uint8_t value) {
         case 6: {
             const int32_t n = s.registers[6];
             s.noise_feedback = (n & 4) ? PSG_FEEDBACK_WHITE : PSG_FEEDBACK_PERIODIC;
-            s.period[3] = ((n & 3) == 3) ? 2 * s.period[2]
-                                         : static_cast<int32_t>(s.step << (5 + (n & 3)));
+            s.period[3] =
+                ((n & 3) == 3) ? 2 * s.period[2] : static_cast<int32_t>(s.step << (5 + (n & 3)));
             // Any write of the noise control restarts the shift register.
             s.noise_shift = PSG_NOISE_PRESET;
             s.output[3] = 1;
@@ -132,7 +132,8 @@ void psg_generate(int, int16_t *buffer, int count) {
             } while (left > 0);
         }
         uint32_t sum = 0;
-        for (int c = 0; c < 4; c++) sum += uint32_t(acc[c]) * uint32_t(s.volume[c]);
+        for (int c = 0; c < 4; c++)
+            sum += uint32_t(acc[c]) * uint32_t(s.volume[c]);
         if (sum > PSG_OUTPUT_CLAMP) sum = PSG_OUTPUT_CLAMP;
         *buffer++ = static_cast<int16_t>(sum >> 16);
     }

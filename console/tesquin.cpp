@@ -10,12 +10,7 @@
 #include "console/psg.h"
 #include "cpu/z80.h"
 
-#if __has_include("console/roms/roms.h")
 #include "console/roms/roms.h"
-#else
-extern const uint8_t tesquin_bios[8192];
-extern const uint8_t tesquin_holiday_image[16896];
-#endif
 
 uint8_t *tesquin_ram;
 uint8_t *tesquin_cartridge;

@@ -46,8 +46,8 @@ constexpr uint8_t TESQUIN_JOY_FIRE = 0x40; // first fire button
 
 // ---- Machine state ----
 
-extern uint8_t *tesquin_ram;       // 1 KB, CPU 0x6000-0x7FFF mirrored every 1 KB
-extern uint8_t *tesquin_cartridge; // 32 KB, CPU 0x8000-0xFFFF
+extern uint8_t *tesquin_ram;            // 1 KB, CPU 0x6000-0x7FFF mirrored every 1 KB
+extern uint8_t *tesquin_cartridge;      // 32 KB, CPU 0x8000-0xFFFF
 extern uint8_t tesquin_controller_mode; // 0 keypad side, 1 joystick side
 extern uint32_t tesquin_nmi_level;      // level last given to tesquin_set_nmi_level
 extern uint32_t tesquin_controller_word;

@@ -17,12 +17,14 @@
 #include "cpu/z80.h"
 
 static void put_le(uint8_t *out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; i++) out[i] = static_cast<uint8_t>(value >> (8 * i));
+    for (int i = 0; i < bytes; i++)
+        out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 static uint64_t get_le(const uint8_t *in, int bytes) {
     uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; i--) value = (value << 8) | in[i];
+    for (int i = bytes - 1; i >= 0; i--)
+        value = (value << 8) | in[i];
     return value;
 }
 
@@ -46,7 +48,8 @@ void tesquin_state_capture(TesquinStateImage *m) {
     put_le(m->pattern_mask, vdp_pattern_mask, 8);
     put_le(m->color_mask, vdp_color_mask, 8);
     m->controller_mode = tesquin_controller_mode;
-    for (int i = 0; i < TESQUIN_STATE_REGISTERS; i++) put_le(m->cpu[i], z80_read_register(i + 1), 8);
+    for (int i = 0; i < TESQUIN_STATE_REGISTERS; i++)
+        put_le(m->cpu[i], z80_read_register(i + 1), 8);
 }
 
 int tesquin_state_restore(const TesquinStateImage *m) {

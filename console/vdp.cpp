@@ -22,14 +22,17 @@ uint64_t vdp_sprite_pattern_base;
 uint64_t vdp_pattern_mask;
 uint64_t vdp_color_mask;
 
+// clang-format off
 //                                      R0    R1    R2    R3    R4    R5    R6    R7
 const uint8_t vdp_register_masks[8] = {0x03, 0xFB, 0x0F, 0xFF, 0x07, 0x7F, 0x07, 0xFF};
+// clang-format on
 
 void vdp_reset_state() {
     vdp_control_pending = 0;
     vdp_control_latch = 0;
     vdp_read_ahead = 0;
-    for (uint8_t &r : vdp_registers) r = 0;
+    for (uint8_t &r : vdp_registers)
+        r = 0;
     vdp_status = 0;
     vdp_mode = 0;
     vdp_interrupt_output = 0;

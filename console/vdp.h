@@ -36,8 +36,8 @@ constexpr uint8_t VDP_SPRITE_END = 0xD0;
 
 // ---- Chip state (all zero after a machine reset) ----
 
-extern uint8_t *vdp_vram;         // 16,384 bytes, allocated by tesquin_init
-extern uint8_t *vdp_sprite_flags; // 256 x 192, one byte per frame pixel
+extern uint8_t *vdp_vram;           // 16,384 bytes, allocated by tesquin_init
+extern uint8_t *vdp_sprite_flags;   // 256 x 192, one byte per frame pixel
 extern uint8_t vdp_control_pending; // 1 after the first byte of a two-byte control write
 extern uint8_t vdp_control_latch;
 extern uint8_t vdp_read_ahead;
@@ -63,10 +63,10 @@ extern uint8_t tesquin_show_sprites;    // 0: the sprite pass runs but writes no
 
 // ---- CPU side (ports 0xA0-0xBF) ----
 
-void vdp_data_write(uint8_t value);   // even port OUT
-uint8_t vdp_data_read();              // even port IN
+void vdp_data_write(uint8_t value);    // even port OUT
+uint8_t vdp_data_read();               // even port IN
 void vdp_control_write(uint8_t value); // odd port OUT
-uint8_t vdp_status_read();            // odd port IN
+uint8_t vdp_status_read();             // odd port IN
 void vdp_write_register(unsigned reg, uint8_t value);
 
 // Zeroes every chip variable above (not the VRAM contents); part of the machine reset.

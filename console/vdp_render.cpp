@@ -10,20 +10,25 @@
 uint8_t tesquin_show_background = 1;
 uint8_t tesquin_show_sprites = 1;
 
-//                                    transparent black   med.green light green
-const Pixel555 vdp_palette[16] = {0x0000, 0x0000, 0x1304, 0x338C,
-                                  // dark blue light blue dark red cyan
-                                  0x109C, 0x219C, 0x5084, 0x231C,
-                                  // med. red light red dark yellow light yellow
-                                  0x7084, 0x718C, 0x6304, 0x6310,
-                                  // dark green magenta grey    white
-                                  0x1204, 0x6114, 0x5294, 0x739C};
+// clang-format off
+const Pixel555 vdp_palette[16] = {
+    /*  0 transparent */ 0x0000, /*  1 black      */ 0x0000,
+    /*  2 med. green  */ 0x1304, /*  3 lt. green  */ 0x338C,
+    /*  4 dark blue   */ 0x109C, /*  5 lt. blue   */ 0x219C,
+    /*  6 dark red    */ 0x5084, /*  7 cyan       */ 0x231C,
+    /*  8 med. red    */ 0x7084, /*  9 lt. red    */ 0x718C,
+    /* 10 dk. yellow  */ 0x6304, /* 11 lt. yellow */ 0x6310,
+    /* 12 dark green  */ 0x1204, /* 13 magenta    */ 0x6114,
+    /* 14 grey        */ 0x5294, /* 15 white      */ 0x739C,
+};
+// clang-format on
 
 static inline uint8_t vram_at(uint64_t index) { return vdp_vram[index & VDP_VRAM_MASK]; }
 
 // Eight pixels of one pattern byte, bit 7 leftmost: a 1-bit takes fg, a 0-bit bg.
 static inline void draw_pattern8(Pixel555 *out, uint8_t pattern, Pixel555 fg, Pixel555 bg) {
-    for (int bit = 7; bit >= 0; bit--) *out++ = ((pattern >> bit) & 1) ? fg : bg;
+    for (int bit = 7; bit >= 0; bit--)
+        *out++ = ((pattern >> bit) & 1) ? fg : bg;
 }
 
 static void draw_graphics1(Pixel555 *row_out, int row, int r) {
@@ -44,7 +49,8 @@ static void draw_text(Pixel555 *row_out, int row, int r) {
     for (int c = 0; c < 40; c++) {
         const uint8_t name = vram_at(names + c);
         const uint8_t pattern = vram_at(vdp_pattern_base + uint64_t(name) * 8 + r);
-        for (int bit = 7; bit >= 2; bit--) *out++ = ((pattern >> bit) & 1) ? fg : bg;
+        for (int bit = 7; bit >= 2; bit--)
+            *out++ = ((pattern >> bit) & 1) ? fg : bg;
     }
 }
 

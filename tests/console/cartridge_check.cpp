@@ -19,14 +19,16 @@ static std::vector<uint8_t> read_all(const char *path) {
     if (!f) return bytes;
     uint8_t buffer[4096];
     size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
     fclose(f);
     return bytes;
 }
 
 static size_t lit_pixels(const std::vector<Pixel555> &frame) {
     size_t lit = 0;
-    for (Pixel555 p : frame) lit += p != 0;
+    for (Pixel555 p : frame)
+        lit += p != 0;
     return lit;
 }
 
@@ -36,7 +38,8 @@ static bool name_table_holds_text() {
     for (int row = 0; row < 24; row++) {
         int run = 0;
         for (int c = 0; c < columns; c++) {
-            const uint8_t ch = vdp_vram[(vdp_name_base + uint64_t(row * columns + c)) & VDP_VRAM_MASK];
+            const uint8_t ch =
+                vdp_vram[(vdp_name_base + uint64_t(row * columns + c)) & VDP_VRAM_MASK];
             const bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
             run = letter ? run + 1 : 0;
             if (run >= 5) return true;
@@ -46,7 +49,8 @@ static bool name_table_holds_text() {
 }
 
 int main(int argc, char **argv) {
-    if (argc != 3 || (strcmp(argv[1], "demo") && strcmp(argv[1], "sound") && strcmp(argv[1], "menu"))) {
+    if (argc != 3 ||
+        (strcmp(argv[1], "demo") && strcmp(argv[1], "sound") && strcmp(argv[1], "menu"))) {
         fprintf(stderr, "usage: %s demo|sound|menu <cartridge>\n", argv[0]);
         return 2;
     }
@@ -70,22 +74,24 @@ int main(int argc, char **argv) {
         bool ok;
         if (kind == "sound") {
             ok = false;
-            for (int16_t s : sound) ok = ok || s != 0;
+            for (int16_t s : sound)
+                ok = ok || s != 0;
         } else {
             ok = lit_pixels(video) > 0 && (kind == "demo" || name_table_holds_text());
         }
         if (ok) shown = frame;
     }
     if (shown < 0) {
-        fprintf(stderr, "FAIL: %s: no %s within %d frames (nmis %u, lit pixels %zu)\n", argv[2], what,
-                limit, tesquin_nmi_count, lit_pixels(video));
+        fprintf(stderr, "FAIL: %s: no %s within %d frames (nmis %u, lit pixels %zu)\n", argv[2],
+                what, limit, tesquin_nmi_count, lit_pixels(video));
         return 1;
     }
     printf("%s: %s at frame %d\n", argv[2], what, shown);
     if (kind != "menu") {
         // The frame interrupt keeps coming: at least 110 NMIs over the next 120 frames.
         const uint32_t before = tesquin_nmi_count;
-        for (int frame = 0; frame < 120; frame++) tesquin_frame(video.data(), sound.data());
+        for (int frame = 0; frame < 120; frame++)
+            tesquin_frame(video.data(), sound.data());
         const uint32_t nmis = tesquin_nmi_count - before;
         printf("%s: %u NMIs over 120 frames\n", argv[2], nmis);
         if (nmis < 110) {

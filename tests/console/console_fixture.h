@@ -42,13 +42,15 @@ inline void vdp_reg(unsigned reg, uint8_t value) {
 }
 
 inline void vram_poke(uint16_t address, std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) vdp_vram[address++ & 0x3FFF] = b;
+    for (uint8_t b : bytes)
+        vdp_vram[address++ & 0x3FFF] = b;
 }
 
 // Renders one whole frame from the present video state, without running the CPU.
 inline std::vector<Pixel555> render_frame() {
     std::vector<Pixel555> frame(VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT, 0x7FFF);
-    for (int line = 0; line < VDP_SCREEN_HEIGHT; line++) vdp_render(frame.data(), line);
+    for (int line = 0; line < VDP_SCREEN_HEIGHT; line++)
+        vdp_render(frame.data(), line);
     return frame;
 }
 
@@ -66,7 +68,8 @@ inline std::vector<uint8_t> read_file(const std::string &path) {
     if (FILE *f = fopen(path.c_str(), "rb")) {
         uint8_t buffer[4096];
         size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+        while ((got = fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + got);
         fclose(f);
     }
     return bytes;

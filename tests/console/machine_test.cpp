@@ -3,12 +3,7 @@
 #include "console_fixture.h"
 #include "test_cartridge.h"
 
-#if __has_include("console/roms/roms.h")
 #include "console/roms/roms.h"
-#else
-extern const uint8_t tesquin_bios[8192];
-extern const uint8_t tesquin_holiday_image[16896];
-#endif
 
 namespace {
 
@@ -33,7 +28,7 @@ TEST_F(MachineTest, MemoryMapPortsAndControllers) {
         const char *name;
         char op; // 'w' memory write, 'r' memory read, 'o' port out, 'i' port in
         uint16_t where;
-        uint8_t value;       // byte written or read
+        uint8_t value;        // byte written or read
         uint32_t controllers; // controller word for a port read
     } steps[] = {
         {"RAM write", 'w', 0x6000, 0x5A, 0},
@@ -88,7 +83,8 @@ TEST_F(MachineTest, MemoryMapPortsAndControllers) {
 
 TEST_F(MachineTest, CartridgeLoads) {
     std::vector<uint8_t> big(40000);
-    for (size_t i = 0; i < big.size(); i++) big[i] = uint8_t(i * 7);
+    for (size_t i = 0; i < big.size(); i++)
+        big[i] = uint8_t(i * 7);
     big[0] = 0x55, big[1] = 0xAA;
     const std::vector<uint8_t> good = {0xAA, 0x55, 0x01, 0x02};
     const std::vector<uint8_t> one_byte = {0xAA};
@@ -101,7 +97,8 @@ TEST_F(MachineTest, CartridgeLoads) {
     EXPECT_EQ(tesquin_cartridge[3], 0x02);
     EXPECT_EQ(tesquin_cartridge[4], 0xFF) << "a short image leaves 0xFF behind it";
 
-    EXPECT_EQ(tesquin_load(one_byte.data(), one_byte.size()), -1) << "second header byte reads 0xFF";
+    EXPECT_EQ(tesquin_load(one_byte.data(), one_byte.size()), -1)
+        << "second header byte reads 0xFF";
     EXPECT_TRUE(slot_is_blank());
 
     ASSERT_EQ(tesquin_load(good.data(), good.size()), 0);
@@ -126,8 +123,8 @@ TEST_F(MachineTest, SeasonalCartridgeDates) {
     struct Case {
         int month, day;
         bool in_season;
-    } cases[] = {{12, 20, false}, {12, 21, true}, {12, 24, true}, {12, 28, true}, {12, 29, false},
-                 {11, 24, false}, {1, 21, false}};
+    } cases[] = {{12, 20, false}, {12, 21, true},  {12, 24, true}, {12, 28, true},
+                 {12, 29, false}, {11, 24, false}, {1, 21, false}};
     const std::vector<uint8_t> good = {0x55, 0xAA, 0x00};
     const std::vector<uint8_t> bad = {0x12, 0x34};
     for (const Case &c : cases) {
@@ -143,10 +140,8 @@ TEST_F(MachineTest, SeasonalCartridgeDates) {
         EXPECT_EQ(tesquin_load(bad.data(), bad.size()), -1);
         EXPECT_EQ(slot_holds_holiday_image(), c.in_season);
     }
-    if (tesquin_holiday_image[0] != 0xFF) {
-        EXPECT_EQ(tesquin_holiday_image[0], 0x55);
-        EXPECT_EQ(tesquin_holiday_image[1], 0xAA);
-    }
+    EXPECT_EQ(tesquin_holiday_image[0], 0x55);
+    EXPECT_EQ(tesquin_holiday_image[1], 0xAA);
 }
 
 // A cartridge of NOPs: 75 NOPs (300 cycles) fill each 298-cycle slice, since the overshoot is
@@ -179,7 +174,8 @@ TEST_F(MachineTest, NmiOncePerFrameWithStatusReads) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(start_test_cartridge(nmi_counting_cartridge(c.read_status)), 0);
         const uint32_t pulses = tesquin_nmi_count;
-        for (int f = 0; f < 10; f++) tesquin_run_frame(c.with_video ? video.data() : nullptr);
+        for (int f = 0; f < 10; f++)
+            tesquin_run_frame(c.with_video ? video.data() : nullptr);
         EXPECT_EQ(tesquin_nmi_count - pulses, uint32_t(c.nmis));
         EXPECT_EQ(tesquin_memory_read(TEST_NMI_COUNTER), c.nmis) << "handler runs";
     }

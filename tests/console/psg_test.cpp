@@ -23,7 +23,8 @@ TEST_F(PsgTest, StepAndVolumeTable) {
     const int32_t expected[16] = {10922, 8675, 6891, 5473, 4348, 3453, 2743, 2179,
                                   1731,  1374, 1092, 867,  689,  547,  434,  0};
     EXPECT_EQ(psg_state.step, 12918u);
-    for (int i = 0; i < 16; i++) EXPECT_EQ(psg_state.volume_table[i], expected[i]) << "attenuation " << i;
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(psg_state.volume_table[i], expected[i]) << "attenuation " << i;
 }
 
 // A 440 Hz tone on channel 0 at full level: about 440 rising edges per second, levels 0 and
@@ -63,7 +64,8 @@ TEST_F(PsgTest, LatchAndDataBytes) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         psg_init(0, PSG_CLOCK, TESQUIN_SAMPLE_RATE);
-        for (uint8_t b : c.bytes) psg_write(0, b);
+        for (uint8_t b : c.bytes)
+            psg_write(0, b);
         EXPECT_EQ(psg_state.registers[c.reg], c.value);
         if (c.reg != 6) {
             const int32_t r = psg_state.registers[c.reg];
@@ -77,8 +79,9 @@ TEST_F(PsgTest, NoiseModesAndRestart) {
         uint8_t control;
         int32_t feedback, period;
     } cases[] = {
-        {0xE0, 0x8000, 12918 << 5},  {0xE1, 0x8000, 12918 << 6},  {0xE2, 0x8000, 12918 << 7},
-        {0xE4, 0x14002, 12918 << 5}, {0xE6, 0x14002, 12918 << 7}, {0xE7, 0x14002, 2 * 12918 * 0x100},
+        {0xE0, 0x8000, 12918 << 5},  {0xE1, 0x8000, 12918 << 6},
+        {0xE2, 0x8000, 12918 << 7},  {0xE4, 0x14002, 12918 << 5},
+        {0xE6, 0x14002, 12918 << 7}, {0xE7, 0x14002, 2 * 12918 * 0x100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "control " << std::hex << int(c.control));
@@ -128,7 +131,8 @@ TEST_F(PsgTest, FourChannelsHighClampAndSilence) {
     psg_write(0, 0x80);
     psg_write(0, 0x01); // a tone that would sound, at attenuation 15
     const auto silent = generate(TESQUIN_SAMPLES_PER_FRAME);
-    for (int16_t s : silent) ASSERT_EQ(s, 0);
+    for (int16_t s : silent)
+        ASSERT_EQ(s, 0);
 }
 
 TEST_F(PsgTest, FrameSyncWithAndWithoutBuffer) {
@@ -148,7 +152,8 @@ TEST_F(PsgTest, FrameSyncWithAndWithoutBuffer) {
     psg_sync(PSG_POSITION_END);
     EXPECT_EQ(psg_state.generated, 0);
     tesquin_sound_buffer = nullptr;
-    for (int i = 0; i < TESQUIN_SAMPLES_PER_FRAME; i++) ASSERT_GE(buffer[size_t(i)], 0) << i;
+    for (int i = 0; i < TESQUIN_SAMPLES_PER_FRAME; i++)
+        ASSERT_GE(buffer[size_t(i)], 0) << i;
     EXPECT_EQ(buffer[TESQUIN_SAMPLES_PER_FRAME], -1) << "wrote past the frame";
 }
 

@@ -22,7 +22,8 @@ class StateTest : public ConsoleTest {
         dir = pattern;
     }
     void TearDown() override {
-        for (const std::string &name : files_in_dir()) unlink((dir + "/" + name).c_str());
+        for (const std::string &name : files_in_dir())
+            unlink((dir + "/" + name).c_str());
         rmdir(dir.c_str());
     }
     std::vector<std::string> files_in_dir() const {
@@ -41,7 +42,9 @@ class StateTest : public ConsoleTest {
 struct Snapshot {
     std::vector<uint8_t> image;
     uint32_t nmi_level;
-    bool operator==(const Snapshot &o) const { return image == o.image && nmi_level == o.nmi_level; }
+    bool operator==(const Snapshot &o) const {
+        return image == o.image && nmi_level == o.nmi_level;
+    }
 };
 
 Snapshot snapshot() {
@@ -79,7 +82,8 @@ std::vector<uint8_t> gzip_bytes(const std::vector<uint8_t> &plain) {
 std::vector<Pixel555> run_frames(int n) {
     std::vector<Pixel555> video(VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT);
     std::vector<int16_t> sound(TESQUIN_SAMPLES_PER_FRAME);
-    for (int i = 0; i < n; i++) tesquin_frame(video.data(), sound.data());
+    for (int i = 0; i < n; i++)
+        tesquin_frame(video.data(), sound.data());
     return video;
 }
 
@@ -127,7 +131,8 @@ TEST_F(StateTest, BadFilesLeaveTheMachineAlone) {
     run_frames(2);
     std::vector<uint8_t> good = snapshot().image;
     // RAM and VRAM that differ from the machine's; the rest as frozen.
-    for (size_t i = 8; i < offsetof(TesquinStateImage, control_pending); i++) good[i] = uint8_t(i * 13 + 5);
+    for (size_t i = 8; i < offsetof(TesquinStateImage, control_pending); i++)
+        good[i] = uint8_t(i * 13 + 5);
 
     std::vector<uint8_t> corrupt = gzip_bytes(good);
     corrupt[corrupt.size() / 2] ^= 0x5A;
@@ -248,8 +253,10 @@ TEST_F(StateTest, FailedSaveKeepsTheExistingFile) {
     const auto saved = read_file(target);
     ASSERT_GT(saved.size(), 100u);
 
-    for (size_t i = 0; i < 1024; i++) tesquin_ram[i] = uint8_t(rand()); // compresses poorly
-    for (size_t i = 0; i < VDP_VRAM_SIZE; i++) vdp_vram[i] = uint8_t(rand());
+    for (size_t i = 0; i < 1024; i++)
+        tesquin_ram[i] = uint8_t(rand()); // compresses poorly
+    for (size_t i = 0; i < VDP_VRAM_SIZE; i++)
+        vdp_vram[i] = uint8_t(rand());
     struct rlimit old_limit;
     getrlimit(RLIMIT_FSIZE, &old_limit);
     struct rlimit small = old_limit;

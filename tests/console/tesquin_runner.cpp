@@ -16,7 +16,8 @@ static std::vector<uint8_t> read_all(const char *path) {
     if (!f) return bytes;
     uint8_t buffer[4096];
     size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
     fclose(f);
     return bytes;
 }
@@ -26,8 +27,8 @@ static bool write_ppm(const char *path, const std::vector<Pixel555> &frame) {
     if (!f) return false;
     fprintf(f, "P6\n%d %d\n255\n", VDP_SCREEN_WIDTH, VDP_SCREEN_HEIGHT);
     for (Pixel555 p : frame) {
-        const uint8_t rgb[3] = {uint8_t(((p >> 10) & 31) * 255 / 31), uint8_t(((p >> 5) & 31) * 255 / 31),
-                                uint8_t((p & 31) * 255 / 31)};
+        const uint8_t rgb[3] = {uint8_t(((p >> 10) & 31) * 255 / 31),
+                                uint8_t(((p >> 5) & 31) * 255 / 31), uint8_t((p & 31) * 255 / 31)};
         fwrite(rgb, 1, 3, f);
     }
     return fclose(f) == 0;
@@ -62,8 +63,8 @@ int main(int argc, char **argv) {
         hash = (hash ^ p) * 16777619u;
         lit += p != 0;
     }
-    printf("frames %ld  nmis %u  pc %04X  lit pixels %zu  picture hash %08X\n", frames, tesquin_nmi_count,
-           z80_read_register(Z80_REG_PC), lit, hash);
+    printf("frames %ld  nmis %u  pc %04X  lit pixels %zu  picture hash %08X\n", frames,
+           tesquin_nmi_count, z80_read_register(Z80_REG_PC), lit, hash);
     if (argc > 3 && !write_ppm(argv[3], video)) {
         fprintf(stderr, "cannot write %s\n", argv[3]);
         return 1;

@@ -15,7 +15,7 @@ constexpr uint16_t TEST_NMI_COUNTER = 0x7000; // RAM byte the NMI handler counts
 inline std::vector<uint8_t> nmi_counting_cartridge(bool read_status) {
     std::vector<uint8_t> cart(0x100, 0x00);
     cart[0] = 0x55, cart[1] = 0xAA;
-    cart[0x0A] = 0x30, cart[0x0B] = 0x80; // start address 0x8030
+    cart[0x0A] = 0x30, cart[0x0B] = 0x80;            // start address 0x8030
     const uint8_t nmi_vector[] = {0xC3, 0x40, 0x80}; // 8021: JP 0x8040
     const uint8_t start[] = {
         0x31, 0xB9, 0x73, // 8030: LD SP,0x73B9

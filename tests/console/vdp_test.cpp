@@ -13,19 +13,20 @@ using VdpTest = ConsoleTest;
 // ---- Control port ----
 
 struct PortStep {
-    char op; // 'c' control byte out, 'd' data byte out, 'r' data read, 's' status read
+    char op;       // 'c' control byte out, 'd' data byte out, 'r' data read, 's' status read
     uint8_t value; // byte written, or the byte a read must return
 };
 
 struct ControlCase {
     const char *name;
     std::vector<PortStep> steps;
-    uint16_t address;     // vdp_address afterwards
+    uint16_t address;        // vdp_address afterwards
     int vram_at, vram_value; // one VRAM byte afterwards (-1: not checked)
     int reg, reg_value;      // one register afterwards (-1: not checked)
 };
 
 TEST_F(VdpTest, ControlPortTable) {
+    // clang-format off
     const ControlCase cases[] = {
         {"write set-up does not fetch", {{'c', 0x00}, {'c', 0x40}, {'d', 0x12}}, 0x0001, 0x0000, 0x12, -1, 0},
         {"read set-up fetches at once", {{'c', 0x00}, {'c', 0x00}, {'r', 0xA1}, {'r', 0xB2}}, 0x0003, -1, 0, -1, 0},
@@ -38,6 +39,7 @@ TEST_F(VdpTest, ControlPortTable) {
         {"status read drops the first byte", {{'c', 0x05}, {'s', 0x00}, {'c', 0x03}, {'c', 0x82}}, 0, -1, 0, 2, 0x03},
         {"data write drops the first byte", {{'c', 0x07}, {'d', 0x99}, {'c', 0x01}, {'c', 0x86}}, 0x0001, 0x0000, 0x99, 6, 0x01},
     };
+    // clang-format on
     for (const ControlCase &c : cases) {
         SCOPED_TRACE(c.name);
         tesquin_reset();
@@ -105,10 +107,10 @@ void expect_pixels(const std::vector<Pixel555> &frame, const std::vector<PixelCh
 }
 
 TEST_F(VdpTest, GraphicsOne) {
-    vdp_reg(1, 0x40); // display on
-    vdp_reg(2, 0x06); // names at 0x1800
-    vdp_reg(3, 0x80); // colours at 0x2000
-    vdp_reg(4, 0x00); // patterns at 0x0000
+    vdp_reg(1, 0x40);             // display on
+    vdp_reg(2, 0x06);             // names at 0x1800
+    vdp_reg(3, 0x80);             // colours at 0x2000
+    vdp_reg(4, 0x00);             // patterns at 0x0000
     vram_poke(0x1800 + 1, {9});   // row 0, column 1: name 9
     vram_poke(9 * 8 + 2, {0xA5}); // its row 2: 1010 0101
     vram_poke(0x2001, {0x4F});    // names 8-15: dark blue on white
@@ -116,43 +118,48 @@ TEST_F(VdpTest, GraphicsOne) {
     vram_poke(0x2002, {0x20});    // names 16-23: medium green on transparent
     vram_poke(16 * 8 + 0, {0x0F});
     const auto frame = render_frame();
+    // clang-format off
     expect_pixels(frame, {{8, 2, DARK_BLUE}, {9, 2, WHITE}, {10, 2, DARK_BLUE}, {11, 2, WHITE},
                           {12, 2, WHITE}, {13, 2, DARK_BLUE}, {14, 2, WHITE}, {15, 2, DARK_BLUE},
                           {8, 3, WHITE}, {0, 2, BLACK}, {16, 2, BLACK},
                           // colour 0 in a background draws black
                           {8, 8, BLACK}, {11, 8, BLACK}, {12, 8, MEDIUM_GREEN}, {15, 8, MEDIUM_GREEN}});
+    // clang-format on
 }
 
 TEST_F(VdpTest, Text) {
     vdp_reg(1, 0x50); // display on, text
     vdp_reg(2, 0x02); // names at 0x0800
     vdp_reg(4, 0x00);
-    vdp_reg(7, 0xF4); // white on dark blue
-    vram_poke(0x0800, {1});            // row 0, column 0
-    vram_poke(1 * 8, {0xFC});          // row 0 of name 1: six set pixels
-    vram_poke(1 * 8 + 3, {0x87});      // row 3: 1000 01(11): bits 1-0 are not shown
-    vram_poke(0x0800 + 40 + 39, {2});  // row 1, column 39
+    vdp_reg(7, 0xF4);                 // white on dark blue
+    vram_poke(0x0800, {1});           // row 0, column 0
+    vram_poke(1 * 8, {0xFC});         // row 0 of name 1: six set pixels
+    vram_poke(1 * 8 + 3, {0x87});     // row 3: 1000 01(11): bits 1-0 are not shown
+    vram_poke(0x0800 + 40 + 39, {2}); // row 1, column 39
     vram_poke(2 * 8, {0x80});
     const auto frame = render_frame();
+    // clang-format off
     expect_pixels(frame, {{7, 0, BLACK}, {8, 0, WHITE}, {13, 0, WHITE}, {14, 0, DARK_BLUE},
                           {8, 3, WHITE}, {9, 3, DARK_BLUE}, {12, 3, DARK_BLUE}, {13, 3, WHITE},
                           {14, 3, DARK_BLUE}, {242, 8, WHITE}, {243, 8, DARK_BLUE},
                           {247, 8, DARK_BLUE}, {248, 8, BLACK}, {255, 100, BLACK}, {0, 191, BLACK}});
+    // clang-format on
 }
 
 TEST_F(VdpTest, GraphicsTwoUsesTheScreenThird) {
     vdp_reg(0, 0x02);
     vdp_reg(1, 0x40);
-    vdp_reg(2, 0x0E); // names at 0x3800
-    vdp_reg(3, 0xFF); // colours at 0x2000, mask 0x3FF
-    vdp_reg(4, 0x03); // patterns at 0x0000, mask 0x3FF
+    vdp_reg(2, 0x0E);                     // names at 0x3800
+    vdp_reg(3, 0xFF);                     // colours at 0x2000, mask 0x3FF
+    vdp_reg(4, 0x03);                     // patterns at 0x0000, mask 0x3FF
     vram_poke(0x3800 + 12 * 32 + 5, {7}); // line 100: row 12 (third 1), r 4; column 5
     vram_poke(263 * 8 + 4, {0xF0});
     vram_poke(0x2000 + 263 * 8 + 4, {0x9E}); // light red on grey
     vram_poke(7 * 8 + 4, {0x0F});            // the first third's entry must not be used
     vram_poke(0x2000 + 7 * 8 + 4, {0x4A});
     auto frame = render_frame();
-    expect_pixels(frame, {{40, 100, LIGHT_RED}, {43, 100, LIGHT_RED}, {44, 100, GREY}, {47, 100, GREY}});
+    expect_pixels(frame,
+                  {{40, 100, LIGHT_RED}, {43, 100, LIGHT_RED}, {44, 100, GREY}, {47, 100, GREY}});
 
     // Narrow masks fold the index: pattern mask 0xFF, colour mask 7 take entry 7.
     vdp_reg(3, 0x80);
@@ -163,17 +170,19 @@ TEST_F(VdpTest, GraphicsTwoUsesTheScreenThird) {
 }
 
 TEST_F(VdpTest, Multicolour) {
-    vdp_reg(1, 0x48); // display on, multicolour
-    vdp_reg(2, 0x06); // names at 0x1800
-    vdp_reg(4, 0x01); // patterns at 0x0800
+    vdp_reg(1, 0x48);                    // display on, multicolour
+    vdp_reg(2, 0x06);                    // names at 0x1800
+    vdp_reg(4, 0x01);                    // patterns at 0x0800
     vram_poke(0x1800 + 2, {3});          // row 0, column 2
     vram_poke(0x1800 + 32 + 2, {3});     // row 1
     vram_poke(0x1800 + 4 * 32 + 2, {3}); // row 4 uses the same pair as row 0
     vram_poke(0x0800 + 3 * 8, {0x2F, 0x9A, 0x55});
     const auto frame = render_frame();
+    // clang-format off
     expect_pixels(frame, {{16, 0, MEDIUM_GREEN}, {19, 3, MEDIUM_GREEN}, {20, 0, WHITE}, {23, 3, WHITE},
                           {16, 4, LIGHT_RED}, {20, 7, DARK_YELLOW}, {16, 8, LIGHT_BLUE},
                           {23, 8, LIGHT_BLUE}, {16, 32, MEDIUM_GREEN}, {20, 36, DARK_YELLOW}});
+    // clang-format on
 }
 
 TEST_F(VdpTest, NoRendererModesAndDisplayOffAreBlack) {
@@ -181,8 +190,11 @@ TEST_F(VdpTest, NoRendererModesAndDisplayOffAreBlack) {
     struct Case {
         uint8_t r0, r1;
         bool sprites; // the sprite pass runs (display on, not text)
-    } cases[] = {{0x02, 0x50, false}, {0x00, 0x58, false}, {0x02, 0x48, true},
-                 {0x02, 0x58, false}, {0x00, 0x00, false}};
+    } cases[] = {{0x02, 0x50, false},
+                 {0x00, 0x58, false},
+                 {0x02, 0x48, true},
+                 {0x02, 0x58, false},
+                 {0x00, 0x00, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "R0 " << int(c.r0) << " R1 " << int(c.r1));
         vdp_reg(0, c.r0);
@@ -192,7 +204,8 @@ TEST_F(VdpTest, NoRendererModesAndDisplayOffAreBlack) {
         vdp_status = 0x25;
         const auto frame = render_frame();
         size_t lit = 0;
-        for (Pixel555 p : frame) lit += p != BLACK;
+        for (Pixel555 p : frame)
+            lit += p != BLACK;
         EXPECT_EQ(lit, 0u);
         EXPECT_EQ(vdp_status, c.sprites ? 0x80 : 0x25);
     }
@@ -206,7 +219,7 @@ struct Sprite {
 
 struct SpriteCase {
     const char *name;
-    uint8_t r1_size; // R1 bits 1 (16 x 16) and 0 (magnified)
+    uint8_t r1_size;             // R1 bits 1 (16 x 16) and 0 (magnified)
     std::vector<Sprite> sprites; // a 0xD0 end is added when fewer than 32
     uint8_t status;
     std::vector<PixelCheck> pixels;
@@ -235,13 +248,18 @@ void sprite_fixture(uint8_t r1_size) {
 TEST_F(VdpTest, SpriteTable) {
     const uint8_t W = 15; // white, colour 15
     std::vector<Sprite> five_on_a_line, lowest_line, thirty_two;
-    for (int i = 0; i < 5; i++) five_on_a_line.push_back({9, uint8_t(20 * i), 0, W});
+    for (int i = 0; i < 5; i++)
+        five_on_a_line.push_back({9, uint8_t(20 * i), 0, W});
     // Sprite 5 is the fifth on line 20; the later sprite 9 is the fifth on line 10.
     lowest_line.push_back({9, 0, 0, W});
-    for (int i = 1; i <= 5; i++) lowest_line.push_back({19, uint8_t(20 * i), 0, W});
-    for (int i = 6; i <= 9; i++) lowest_line.push_back({9, uint8_t(20 * i), 0, W});
-    for (int i = 0; i < 32; i++) thirty_two.push_back({0xC0, uint8_t(i), 0, W});
+    for (int i = 1; i <= 5; i++)
+        lowest_line.push_back({19, uint8_t(20 * i), 0, W});
+    for (int i = 6; i <= 9; i++)
+        lowest_line.push_back({9, uint8_t(20 * i), 0, W});
+    for (int i = 0; i < 32; i++)
+        thirty_two.push_back({0xC0, uint8_t(i), 0, W});
 
+    // clang-format off
     const SpriteCase cases[] = {
         {"four per line, the fifth not drawn", 0, five_on_a_line, 0xC4,
          {{0, 10, WHITE}, {60, 17, WHITE}, {80, 10, DARK_BLUE}, {80, 9, DARK_BLUE}}},
@@ -267,6 +285,7 @@ TEST_F(VdpTest, SpriteTable) {
         {"0xD0 ends the walk at once", 0, {{0xD0, 10, 0, W}, {9, 10, 0, W}}, 0x80, {{10, 10, DARK_BLUE}}},
         {"no 0xD0 walks all 32", 0, thirty_two, 0x9F, {}},
     };
+    // clang-format on
     for (const SpriteCase &c : cases) {
         SCOPED_TRACE(c.name);
         sprite_fixture(c.r1_size);
@@ -284,14 +303,16 @@ TEST_F(VdpTest, SpriteTable) {
         const auto hidden = render_frame();
         tesquin_show_sprites = 1;
         EXPECT_EQ(vdp_status, c.status);
-        for (const PixelCheck &p : c.pixels) EXPECT_NE(pixel(hidden, p.x, p.y), WHITE);
+        for (const PixelCheck &p : c.pixels)
+            EXPECT_NE(pixel(hidden, p.x, p.y), WHITE);
     }
 }
 
 // ---- Hostile values ----
 
 TEST_F(VdpTest, HostileTableValuesStayInsideVram) {
-    const uint64_t values[] = {0xFFFFFFFFFFFFFFFFull, 0x8000000000003FFFull, 0x3FFF, 0x123456789ull};
+    const uint64_t values[] = {0xFFFFFFFFFFFFFFFFull, 0x8000000000003FFFull, 0x3FFF,
+                               0x123456789ull};
     const uint8_t modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 200};
     memset(vdp_vram, 0xFF, VDP_VRAM_SIZE);
     for (uint64_t v : values) {
@@ -302,7 +323,8 @@ TEST_F(VdpTest, HostileTableValuesStayInsideVram) {
             vdp_sprite_attribute_base = vdp_sprite_pattern_base = v;
             vdp_pattern_mask = vdp_color_mask = v;
             const auto frame = render_frame();
-            for (Pixel555 p : frame) ASSERT_NE(p, 0x7FFF) << "pixel outside the palette";
+            for (Pixel555 p : frame)
+                ASSERT_NE(p, 0x7FFF) << "pixel outside the palette";
         }
     }
 }
