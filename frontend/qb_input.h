@@ -1,19 +1,59 @@
 // Keyboard and mouse input: the key-state and latch tables the main loop reads, indexed by
-// Mac virtual key code. Main thread. Only the tables and fKeysReleaseAll's clearing work yet;
-// the event handlers do nothing until the keyboard mapping lands.
+// Mac virtual key code, the held-key list behind the console's key callbacks, the modifier keys
+// (counted as keys 55-59, left and right alike, Caps Lock as its lock state) and the mouse
+// position in video pixels for fGetMouse. The view's events arrive through fInputKey*/
+// fInputMouse*, are translated by qb_keymap.h and reach the tables here. Main thread only,
+// between ticks of the main loop, which reads the tables on the same thread.
 #pragma once
 #include <cstdint>
 
-constexpr int32_t MAX_KEYS = 128;
+#include "qb_config.h"
 
 extern uint8_t gKeyState[MAX_KEYS]; // 1 while the key is down
 extern uint8_t gKeyLatch[MAX_KEYS]; // a quick key fired; cleared when the key goes up
 
 void fKeysReleaseAll(); // every key up, every latch clear
 
-// View event handlers: do nothing yet.
+// View event handlers. A key event carries its X11 key code (0 when it has none), Qt's key value,
+// the first UTF-16 unit of its text (0 for none) and whether it is an auto-repeat, which is
+// ignored. Modifier keys become modifier-flag changes; keys without a Mac code are dropped.
 void fInputKeyDown(uint32_t nativeScanCode, int32_t qtKey, uint16_t character, uint8_t repeat);
 void fInputKeyUp(uint32_t nativeScanCode, int32_t qtKey, uint16_t character, uint8_t repeat);
 void fInputMouseDown();
 void fInputMouseUp();
 void fInputMouseMoved(double x, double y, double viewWidth, double viewHeight);
+
+// ---- The state machine behind the handlers, by Mac key code ----
+
+constexpr int32_t MAX_STORED_KEYS = 64;
+extern int32_t stored_key_count;                   // entries of the held-key list
+extern uint16_t gStoredKeyChars[MAX_STORED_KEYS]; // character produced at the press
+extern uint32_t gStoredKeyCodes[MAX_STORED_KEYS]; // key code, in pressing order
+
+// Modifier flags (the Mac's bit positions); Caps Lock is set while the lock is on.
+constexpr uint32_t QB_FLAG_CAPS_LOCK = 1u << 16;
+constexpr uint32_t QB_FLAG_SHIFT = 1u << 17;
+constexpr uint32_t QB_FLAG_CONTROL = 1u << 18;
+constexpr uint32_t QB_FLAG_OPTION = 1u << 19;
+constexpr uint32_t QB_FLAG_COMMAND = 1u << 20;
+
+// A key other than a modifier went down or up. Codes of 128 and above reach the key callbacks
+// but never a table. While 64 keys are held a further key is neither stored nor reported.
+void fInputKeyCodeDown(uint32_t code, uint16_t character);
+void fInputKeyCodeUp(uint32_t code, uint16_t character);
+// The modifier flags changed: the keys 55-59 follow them, or in raw-keyboard mode the
+// callbacks are told.
+void fInputFlagsChanged(uint32_t flags);
+// A modifier key (Mac code 54-62, either side) went down or up: updates the held modifiers and
+// the Caps Lock state (locked by the press that finds it off, unlocked by the release of the
+// press that found it on) and passes the new flags to fInputFlagsChanged.
+void fInputModifierKey(uint8_t code, uint8_t down);
+uint32_t fInputModifierFlags(); // the current flags
+
+// ---- Mouse ----
+
+extern int32_t gMouseX, gMouseY; // video pixels, y from the top
+extern uint8_t gMouseButton;     // 1 between a press and a release
+
+// The built-in body of fGetMouse: 0 without a window, else the position and button and 1.
+uint8_t fGetMouseBuiltIn(int32_t *x, int32_t *y, uint8_t *button);

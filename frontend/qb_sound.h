@@ -1,5 +1,10 @@
-// Sound output ring and WAV recording, as seen by the main loop and the window. Main thread.
-// Every function here does nothing yet; the ring and the audio device come with the sound.
+// Sound output ring and WAV recording. Owns the ring of 8 frame buffers (gSoundBuffer) with its
+// counters, the audio output (platform/audio.h) and the recording. The tick takes a free buffer
+// for the console and commits it; the queue callback (prvSoundProcess) plays the oldest
+// committed buffer, or silence while the ring is priming, and appends what it plays to the
+// recording. The callback runs from fSoundPump on the main thread, once per buffer the device
+// has drained, so nothing here needs a lock. Called by the main loop, the window (start, stop),
+// the audio recording menu item and the quick-record key. Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -10,3 +15,28 @@ void fSoundCommitBuffer();
 uint8_t fSoundBacklogged(); // more than 4 buffers wait
 void fSoundToggleRecording();
 void fSoundQuickRecord();
+
+constexpr int32_t QB_SOUND_BUFFERS = 8;
+extern int16_t *gSoundBuffer[QB_SOUND_BUFFERS];
+
+// Runs the queue callback once for every queue buffer the device has played since the last
+// call. The device's timer calls it every few milliseconds; fSoundNextBuffer calls it first.
+void fSoundPump();
+
+uint8_t fSoundRecording();
+// The audio recording menu item's title for the current state: "Start Recording Audio..." or
+// "Stop Recording Audio"; the hook (the menu bar's) is called with it at every change.
+const char *fSoundRecordMenuTitle();
+void fSoundSetRecordMenuHook(void (*hook)(const char *title));
+
+// ---- For the tests ----
+struct QBSoundRingState {
+    uint16_t filled;     // committed and not yet played, 0-7
+    uint16_t readIndex;  // the slot played next
+    uint16_t writeIndex; // the slot last handed out
+    uint8_t priming;     // 1 while silence is played
+    uint32_t bufferBytes;
+};
+void prvSoundRingState(QBSoundRingState *out);
+// The largest number of sample bytes a recording may hold (the format's limit by default).
+void prvSoundSetRecordLimit(uint32_t maxDataBytes);

@@ -1,0 +1,23 @@
+// The audio output device behind the sound ring (qb_sound): SDL2 audio with the push API.
+// qb_sound owns the only user. The device plays queued bytes at its own pace; nothing runs on
+// the audio thread of ours: the pump function given to platform_audio_open is called on the
+// main thread by a short repeating timer, and qb_sound also pumps from the tick, so the ring
+// stays main-thread only. No device is no failure: platform_audio_open then answers 0 and the
+// program runs silent. Toolkit-free interface; main thread only.
+#pragma once
+#include <cstdint>
+
+typedef void (*PlatformAudioPump)();
+
+// Opens the output for signed linear PCM of the given rate, channels (1 or 2) and bits (8 or
+// 16), paused, with `pump` called every few milliseconds from then on. Falls back to SDL's
+// "dummy" driver (which drains at the real rate and plays nothing) when no real device opens.
+// Returns 1 when an output is open.
+uint8_t platform_audio_open(uint32_t frequency, uint8_t channels, uint8_t bits,
+                            PlatformAudioPump pump);
+void platform_audio_close(); // stops at once, drops what is queued, stops the pump
+uint8_t platform_audio_is_open();
+void platform_audio_play(); // starts (unpauses) playback
+// Appends bytes to the play queue; 0 when the device refused them.
+uint8_t platform_audio_queue(const void *data, uint32_t bytes);
+uint32_t platform_audio_queued_bytes(); // bytes queued and not yet taken by the device

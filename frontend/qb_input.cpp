@@ -1,0 +1,223 @@
+// Keyboard and mouse input: the key-state tables, the held-key list with the console's key
+// callbacks, the modifier keys as flag changes, and the mouse in video pixels.
+#include "qb_input.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "qb_keymap.h"
+#include "qb_main.h"
+#include "qb_window.h"
+
+uint8_t gKeyState[MAX_KEYS];
+uint8_t gKeyLatch[MAX_KEYS];
+
+int32_t stored_key_count = 0;
+uint16_t gStoredKeyChars[MAX_STORED_KEYS];
+uint32_t gStoredKeyCodes[MAX_STORED_KEYS];
+
+int32_t gMouseX = 0, gMouseY = 0;
+uint8_t gMouseButton = 0;
+
+namespace {
+
+// The modifiers in the order the raw-keyboard callbacks report them, with their flags.
+struct Modifier {
+    uint8_t code;
+    uint32_t flag;
+};
+constexpr Modifier kModifiers[5] = {
+    {QB_KEY_COMMAND, QB_FLAG_COMMAND},     {QB_KEY_SHIFT, QB_FLAG_SHIFT},
+    {QB_KEY_OPTION, QB_FLAG_OPTION},       {QB_KEY_CAPS_LOCK, QB_FLAG_CAPS_LOCK},
+    {QB_KEY_CONTROL, QB_FLAG_CONTROL},
+};
+
+// Physical modifier keys held, one bit per Mac code 54-62, and the Caps Lock state.
+uint32_t pModifiersHeld = 0;
+uint8_t pCapsLocked = 0;
+uint8_t pCapsPressFoundLocked = 0;
+
+QBKeyProc prvKeyDownProc() { return gConfigParameters ? gConfigParameters->handle_keydown : nullptr; }
+QBKeyProc prvKeyUpProc() { return gConfigParameters ? gConfigParameters->handle_keyup : nullptr; }
+uint8_t prvRaw() { return gConfigParameters && gConfigParameters->raw_keyboard ? 1 : 0; }
+
+void prvRemoveStored(int32_t i) {
+    for (int32_t j = i + 1; j < stored_key_count; j++) {
+        gStoredKeyCodes[j - 1] = gStoredKeyCodes[j];
+        gStoredKeyChars[j - 1] = gStoredKeyChars[j];
+    }
+    stored_key_count--;
+}
+
+uint32_t prvHeldBit(uint8_t code) { return 1u << (code - QB_KEY_RIGHT_COMMAND); }
+
+} // namespace
+
+void fKeysReleaseAll() {
+    memset(gKeyState, 0, sizeof gKeyState);
+    memset(gKeyLatch, 0, sizeof gKeyLatch);
+    // Releases that happen while the keyboard is elsewhere are never seen: forget the held
+    // modifiers too. The Caps Lock state is the keyboard's and stays.
+    pModifiersHeld = 0;
+    const int32_t count = stored_key_count;
+    stored_key_count = 0;
+    if (QBKeyProc up = prvKeyUpProc())
+        for (int32_t i = 0; i < count; i++) up(gStoredKeyCodes[i], gStoredKeyChars[i]);
+}
+
+void fInputKeyCodeDown(uint32_t code, uint16_t character) {
+    if (QBKeyProc down = prvKeyDownProc()) {
+        for (int32_t i = 0; i < stored_key_count; i++)
+            if (gStoredKeyCodes[i] == code && gStoredKeyChars[i] == character) return;
+        // With the list full the key stays unknown to the console; its release then reads as
+        // a lost key and releases everything.
+        if (stored_key_count < MAX_STORED_KEYS) {
+            gStoredKeyCodes[stored_key_count] = code;
+            gStoredKeyChars[stored_key_count] = character;
+            stored_key_count++;
+            down(code, character);
+        }
+    }
+    if (!prvRaw() && code < uint32_t(MAX_KEYS)) gKeyState[code] = 1;
+}
+
+void fInputKeyCodeUp(uint32_t code, uint16_t character) {
+    if (QBKeyProc up = prvKeyUpProc()) {
+        if (stored_key_count == 0) {
+            fKeysReleaseAll();
+            return;
+        }
+        bool found = false;
+        for (int32_t i = 0; i < stored_key_count;) {
+            if (gStoredKeyCodes[i] == code && gStoredKeyChars[i] == character) {
+                prvRemoveStored(i);
+                found = true;
+            } else {
+                i++;
+            }
+        }
+        if (found) {
+            up(code, character);
+        } else {
+            // The character changed since the press (a modifier went down in between): the
+            // entry is found by its code and reported with the character it was pressed with.
+            bool any = false;
+            uint16_t stored = 0;
+            for (int32_t i = 0; i < stored_key_count;) {
+                if (gStoredKeyCodes[i] == code) {
+                    stored = gStoredKeyChars[i];
+                    prvRemoveStored(i);
+                    any = true;
+                } else {
+                    i++;
+                }
+            }
+            if (!any) {
+                fKeysReleaseAll();
+                return;
+            }
+            up(code, stored);
+        }
+    }
+    if (!prvRaw() && code < uint32_t(MAX_KEYS)) gKeyState[code] = gKeyLatch[code] = 0;
+}
+
+void fInputFlagsChanged(uint32_t flags) {
+    if (!prvRaw()) {
+        for (const Modifier &m : kModifiers) {
+            const bool set = (flags & m.flag) != 0;
+            if (gKeyState[m.code] == 1 && !set) gKeyState[m.code] = gKeyLatch[m.code] = 0;
+            else if (gKeyState[m.code] == 0 && set) gKeyState[m.code] = 1;
+        }
+        return;
+    }
+    QBKeyProc down = prvKeyDownProc(), up = prvKeyUpProc();
+    if (!down || !up) return;
+    // In raw-keyboard mode the latch entries of the modifiers hold whether each is down.
+    for (const Modifier &m : kModifiers) {
+        const bool set = (flags & m.flag) != 0;
+        if (gKeyLatch[m.code] && !set) {
+            gKeyLatch[m.code] = 0;
+            up(m.code, 0);
+        } else if (!gKeyLatch[m.code] && set) {
+            gKeyLatch[m.code] = 1;
+            down(m.code, 0);
+        }
+    }
+}
+
+uint32_t fInputModifierFlags() {
+    uint32_t flags = pCapsLocked ? QB_FLAG_CAPS_LOCK : 0;
+    auto held = [](uint8_t left, uint8_t right) {
+        return (pModifiersHeld & (prvHeldBit(left) | prvHeldBit(right))) != 0;
+    };
+    if (held(QB_KEY_COMMAND, QB_KEY_RIGHT_COMMAND)) flags |= QB_FLAG_COMMAND;
+    if (held(QB_KEY_SHIFT, QB_KEY_RIGHT_SHIFT)) flags |= QB_FLAG_SHIFT;
+    if (held(QB_KEY_OPTION, QB_KEY_RIGHT_OPTION)) flags |= QB_FLAG_OPTION;
+    if (held(QB_KEY_CONTROL, QB_KEY_RIGHT_CONTROL)) flags |= QB_FLAG_CONTROL;
+    return flags;
+}
+
+void fInputModifierKey(uint8_t code, uint8_t down) {
+    if (code < QB_KEY_RIGHT_COMMAND || code > QB_KEY_RIGHT_CONTROL) return;
+    if (code == QB_KEY_CAPS_LOCK) {
+        if (down) {
+            pCapsPressFoundLocked = pCapsLocked;
+            pCapsLocked = 1;
+        } else if (pCapsPressFoundLocked) {
+            pCapsLocked = 0;
+            pCapsPressFoundLocked = 0;
+        }
+    } else if (down) {
+        pModifiersHeld |= prvHeldBit(code);
+    } else {
+        pModifiersHeld &= ~prvHeldBit(code);
+    }
+    fInputFlagsChanged(fInputModifierFlags());
+}
+
+static uint8_t prvIsModifier(uint8_t code) {
+    return code >= QB_KEY_RIGHT_COMMAND && code <= QB_KEY_RIGHT_CONTROL;
+}
+
+void fInputKeyDown(uint32_t nativeScanCode, int32_t qtKey, uint16_t character, uint8_t repeat) {
+    if (repeat) return;
+    const uint8_t code = fKeymapTranslate(nativeScanCode, qtKey);
+    if (code == QB_KEY_UNMAPPED) return;
+    if (prvIsModifier(code)) fInputModifierKey(code, 1);
+    else fInputKeyCodeDown(code, character);
+}
+
+void fInputKeyUp(uint32_t nativeScanCode, int32_t qtKey, uint16_t character, uint8_t repeat) {
+    if (repeat) return;
+    const uint8_t code = fKeymapTranslate(nativeScanCode, qtKey);
+    if (code == QB_KEY_UNMAPPED) return;
+    if (prvIsModifier(code)) fInputModifierKey(code, 0);
+    else fInputKeyCodeUp(code, character);
+}
+
+void fInputMouseDown() { gMouseButton = 1; }
+void fInputMouseUp() { gMouseButton = 0; }
+
+void fInputMouseMoved(double x, double y, double viewWidth, double viewHeight) {
+    // An empty or unmeasured view gives no position (and no division by zero).
+    if (!(viewWidth > 0) || !(viewHeight > 0) || !std::isfinite(x) || !std::isfinite(y)) return;
+    if (x < 0 || y < 0) return;
+    const double w = double(gVideoWidth), h = double(gVideoHeight);
+    const double vx = x * w / viewWidth, vy = y * h / viewHeight;
+    if (vx > w || vy > h) return;
+    gMouseX = int32_t(vx);
+    gMouseY = int32_t(h - vy);
+}
+
+uint8_t fGetMouseBuiltIn(int32_t *x, int32_t *y, uint8_t *button) {
+    if (!gConfigParameters || gConfigParameters->uses_mouse != 1) {
+        fAssert("gConfigParameters->uses_mouse == YES", __FILE__, __LINE__);
+        return 0;
+    }
+    if (!fWindowExists()) return 0;
+    if (x) *x = gMouseX;
+    if (y) *y = gMouseY;
+    if (button) *button = gMouseButton & 1;
+    return 1;
+}

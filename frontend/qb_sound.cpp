@@ -1,0 +1,269 @@
+// The sound ring, the audio output behind it and WAV recording.
+#include "qb_sound.h"
+
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "platform/audio.h"
+#include "platform/folders.h"
+#include "platform/panels.h"
+#include "platform/wav_writer.h"
+#include "qb_file.h"
+#include "qb_main.h"
+
+int16_t *gSoundBuffer[QB_SOUND_BUFFERS];
+
+namespace {
+
+// Buffers the audio output keeps queued, as the platform's queue had.
+constexpr int32_t QUEUE_BUFFERS = 8;
+// The ring's player starts once this many frames wait.
+constexpr uint16_t PRIMING_FILL = 4;
+
+uint16_t pSoundFilled = 0;
+uint16_t pSoundWriteIndex = QB_SOUND_BUFFERS - 1;
+uint16_t pSoundReadIndex = 0;
+uint8_t pSoundPriming = 1;
+uint32_t pSoundBufferBytes = 0;
+uint8_t *pSoundQueueBuffer = nullptr; // the queue buffer being refilled
+uint8_t pSoundRunning = 0;            // ring allocated and an output open
+
+struct SoundFormat {
+    uint32_t frequency;
+    uint16_t channels;
+    uint16_t bits;
+};
+SoundFormat pSoundFormat;
+
+uint8_t pSoundRecording = 0;
+WavWriter pSoundRecordFile;
+uint32_t pSoundRecordOffset = 0;
+uint32_t pSoundRecordLimit = WAV_MAX_DATA_BYTES;
+void (*pRecordMenuHook)(const char *title) = nullptr;
+
+const char *const TITLE_START = "Start Recording Audio...";
+const char *const TITLE_STOP = "Stop Recording Audio";
+
+void prvTitleChanged() {
+    if (pRecordMenuHook) pRecordMenuHook(fSoundRecordMenuTitle());
+}
+
+// Ends a running recording; the file keeps its samples under a valid header.
+void prvRecordStop() {
+    if (!pSoundRecording) return;
+    if (!wav_close(&pSoundRecordFile))
+        fprintf(stderr, "Audio recording: closing the file failed (%s).\n",
+                strerror(pSoundRecordFile.lastError));
+    pSoundRecording = 0;
+    prvTitleChanged();
+}
+
+// Creates the recording's file and starts recording; on failure says so and stays off.
+uint8_t prvRecordStart(const std::string &path) {
+    if (!pSoundRunning) {
+        fDisplayPlacard("Audio Recording Failed: No Sound Output");
+        return 0;
+    }
+    pSoundRecordFile.maxDataBytes = pSoundRecordLimit;
+    if (!wav_open(&pSoundRecordFile, path.c_str(), pSoundFormat.frequency, pSoundFormat.channels,
+                  pSoundFormat.bits)) {
+        fprintf(stderr, "Audio recording: cannot create %s (%s).\n", path.c_str(),
+                strerror(pSoundRecordFile.lastError));
+        fDisplayPlacard("Audio Recording Failed: Cannot Create File");
+        return 0;
+    }
+    pSoundRecording = 1;
+    pSoundRecordOffset = 0;
+    prvTitleChanged();
+    return 1;
+}
+
+void prvRecordAppend(const void *data, uint32_t bytes) {
+    const WavResult r = wav_write(&pSoundRecordFile, data, bytes);
+    if (r == WAV_OK) {
+        pSoundRecordOffset += bytes;
+        return;
+    }
+    if (r == WAV_FULL) {
+        prvRecordStop();
+        fDisplayPlacard("Recording Finished: File Size Limit");
+    } else {
+        fprintf(stderr, "Audio recording stopped: write failed (%s).\n",
+                strerror(pSoundRecordFile.lastError));
+        prvRecordStop();
+        fDisplayPlacard("Recording Stopped: Write Error");
+    }
+}
+
+// The queue callback: refills one queue buffer and queues it again.
+void prvSoundProcess(uint8_t *q, uint32_t size) {
+    assert(q);
+    if (pSoundFilled == 0) pSoundPriming = 1;
+    if (!pSoundPriming) {
+        const uint8_t *played = reinterpret_cast<const uint8_t *>(gSoundBuffer[pSoundReadIndex]);
+        if (pSoundRecording) prvRecordAppend(played, size);
+        memcpy(q, played, size);
+        pSoundReadIndex = uint16_t((pSoundReadIndex + 1) % QB_SOUND_BUFFERS);
+        pSoundFilled--;
+    } else {
+        memset(q, 0, size);
+        if (pSoundFilled >= PRIMING_FILL) pSoundPriming = 0; // the next call plays
+    }
+    platform_audio_queue(q, size);
+}
+
+void prvFreeRing() {
+    for (int32_t i = 0; i < QB_SOUND_BUFFERS; i++) {
+        free(gSoundBuffer[i]);
+        gSoundBuffer[i] = nullptr;
+    }
+    free(pSoundQueueBuffer);
+    pSoundQueueBuffer = nullptr;
+}
+
+bool prvExists(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+void fSoundStart() {
+    QBConfigParameters *cfg = gConfigParameters;
+    if (!cfg || !cfg->uses_sound) return;
+    fSoundStop();
+    if (cfg->frequency == 0) {
+        fAssert("gConfigParameters->frequency != 0", __FILE__, __LINE__);
+        return;
+    }
+    QB_ASSERT(cfg->framerate != 0);
+    if (cfg->framerate == 0) return;
+
+    pSoundReadIndex = 0;
+    pSoundPriming = 1;
+    pSoundFilled = 0;
+    pSoundWriteIndex = QB_SOUND_BUFFERS - 1; // the next slot handed out is slot 0
+
+    pSoundFormat.frequency = cfg->frequency;
+    pSoundFormat.channels = cfg->stereo ? 2 : 1;
+    pSoundFormat.bits = cfg->sample_bits;
+    pSoundBufferBytes =
+        (cfg->frequency / cfg->framerate) * (cfg->sample_bits / 8u) * pSoundFormat.channels;
+    QB_ASSERT(pSoundBufferBytes > 0);
+    if (pSoundBufferBytes == 0) return;
+
+    for (int32_t i = 0; i < QB_SOUND_BUFFERS; i++) {
+        gSoundBuffer[i] = static_cast<int16_t *>(calloc(1, pSoundBufferBytes));
+        if (!gSoundBuffer[i]) {
+            fAssert("gSoundBuffer[i]", __FILE__, __LINE__);
+            prvFreeRing();
+            return;
+        }
+    }
+    pSoundQueueBuffer = static_cast<uint8_t *>(calloc(1, pSoundBufferBytes));
+    if (!pSoundQueueBuffer) {
+        fAssert("gSoundBuffer[i]", __FILE__, __LINE__);
+        prvFreeRing();
+        return;
+    }
+
+    // No output at all is no failure: the console then runs without sound.
+    if (!platform_audio_open(pSoundFormat.frequency, uint8_t(pSoundFormat.channels),
+                             uint8_t(pSoundFormat.bits), fSoundPump)) {
+        prvFreeRing();
+        return;
+    }
+    pSoundRunning = 1;
+    for (int32_t i = 0; i < QUEUE_BUFFERS; i++) prvSoundProcess(pSoundQueueBuffer, pSoundBufferBytes);
+    platform_audio_play();
+}
+
+void fSoundStop() {
+    if (pSoundRecording) fSoundToggleRecording();
+    if (pSoundRunning) platform_audio_close();
+    pSoundRunning = 0;
+    prvFreeRing();
+}
+
+void fSoundPump() {
+    if (!pSoundRunning) return;
+    // Queue buffers still waiting in the device, the one it has started counting as waiting.
+    const uint32_t queued = platform_audio_queued_bytes();
+    const uint32_t waiting = (queued + pSoundBufferBytes - 1) / pSoundBufferBytes;
+    for (uint32_t i = waiting; i < uint32_t(QUEUE_BUFFERS); i++)
+        prvSoundProcess(pSoundQueueBuffer, pSoundBufferBytes);
+}
+
+int16_t *fSoundNextBuffer() {
+    fSoundPump();
+    if (!pSoundRunning || pSoundFilled == QB_SOUND_BUFFERS - 1) return nullptr;
+    pSoundWriteIndex = uint16_t((pSoundWriteIndex + 1) % QB_SOUND_BUFFERS);
+    return gSoundBuffer[pSoundWriteIndex];
+}
+
+void fSoundCommitBuffer() {
+    if (pSoundFilled < QB_SOUND_BUFFERS - 1) pSoundFilled++;
+}
+
+uint8_t fSoundBacklogged() { return pSoundFilled > 4 ? 1 : 0; }
+
+void fSoundToggleRecording() {
+    if (pSoundRecording) {
+        prvRecordStop();
+        return;
+    }
+    SavePanelOptions options{"Save Audio Recording", "Audio Recording.wav", "wav"};
+    std::string path;
+    if (!panels_save(options, path) || path.empty()) return;
+    prvRecordStart(path);
+}
+
+void fSoundQuickRecord() {
+    if (pSoundRecording) {
+        fSoundToggleRecording();
+        fDisplayPlacard("Recording Finished");
+        return;
+    }
+    std::string desktop;
+    if (!folders_desktop(desktop)) {
+        fprintf(stderr, "Audio recording: no Desktop folder.\n");
+        fDisplayPlacard("Audio Recording Failed: Cannot Create File");
+        return;
+    }
+    const std::string name =
+        gCurrentFileURL.empty() ? std::string("Untitled") : folders_last_component(gCurrentFileURL);
+    const std::string base = desktop + "/" + name;
+    char suffix[32];
+    std::string path;
+    int32_t n = 0;
+    for (;; n++) {
+        snprintf(suffix, sizeof suffix, ".%.3i.wav", int(n));
+        path = base + suffix;
+        if (!prvExists(path)) break;
+    }
+    if (!prvRecordStart(path)) return;
+    char placard[64];
+    snprintf(placard, sizeof placard, "Quick Audio Recording (%.3i)", int(n));
+    fDisplayPlacard(placard);
+}
+
+uint8_t fSoundRecording() { return pSoundRecording; }
+
+const char *fSoundRecordMenuTitle() { return pSoundRecording ? TITLE_STOP : TITLE_START; }
+
+void fSoundSetRecordMenuHook(void (*hook)(const char *title)) { pRecordMenuHook = hook; }
+
+void prvSoundRingState(QBSoundRingState *out) {
+    out->filled = pSoundFilled;
+    out->readIndex = pSoundReadIndex;
+    out->writeIndex = pSoundWriteIndex;
+    out->priming = pSoundPriming;
+    out->bufferBytes = pSoundBufferBytes;
+}
+
+void prvSoundSetRecordLimit(uint32_t maxDataBytes) { pSoundRecordLimit = maxDataBytes; }
