@@ -5,24 +5,25 @@
 #pragma once
 #include <cstdint>
 #include "scalers/blitter.h"
+#include "scalers/hq/hq_yuv.h"
 
 // Halving, for total weights 2 and 4: each channel halved, the bit pushed into the channel
 // below (and bit 15) masked away.
-inline uint32_t hq_half(uint32_t x) { return (x >> 1) & 0x3DEF; }
+HQ_INLINE uint32_t hq_half(uint32_t x) { return (x >> 1) & 0x3DEF; }
 
 // 1:1. The last term adds 1 to a channel when both operands' values are odd.
-inline Pixel555 hq_mix_1_1(Pixel555 a, Pixel555 b) {
+HQ_INLINE Pixel555 hq_mix_1_1(Pixel555 a, Pixel555 b) {
     return Pixel555(hq_half(a) + hq_half(b) + (a & b & 0x421));
 }
 
 // 3:1 as 1:1 (a, 1:1 (a, b)); equal operands yield a unchanged.
-inline Pixel555 hq_mix_3_1(Pixel555 a, Pixel555 b) {
+HQ_INLINE Pixel555 hq_mix_3_1(Pixel555 a, Pixel555 b) {
     Pixel555 m = hq_mix_1_1(a, hq_mix_1_1(a, b));
     return a == b ? a : m;
 }
 
 // 2:1:1 as 1:1 (a, 1:1 (b, c)), each step yielding its operand when both are equal.
-inline Pixel555 hq_mix_2_1_1(Pixel555 a, Pixel555 b, Pixel555 c) {
+HQ_INLINE Pixel555 hq_mix_2_1_1(Pixel555 a, Pixel555 b, Pixel555 c) {
     Pixel555 inner = b == c ? b : hq_mix_1_1(b, c);
     return a == inner ? a : hq_mix_1_1(a, inner);
 }
@@ -31,48 +32,48 @@ inline Pixel555 hq_mix_2_1_1(Pixel555 a, Pixel555 b, Pixel555 c) {
 // red and blue stay at 14-10 and 4-0, so each channel has room for a 9-bit weighted sum
 // (16 x 31 = 496) and the sums never carry into each other. Dividing by the total weight is a
 // shift; the mask drops the remainders, which land in the gaps between the fields.
-inline uint32_t hq_spread(uint32_t x) { return (x | (x << 16)) & 0x03E07C1Fu; }
-inline Pixel555 hq_gather8(uint32_t sum) {
+HQ_INLINE uint32_t hq_spread(uint32_t x) { return (x | (x << 16)) & 0x03E07C1Fu; }
+HQ_INLINE Pixel555 hq_gather8(uint32_t sum) {
     uint32_t s = (sum >> 3) & 0x03E07C1Fu;
     return Pixel555((s | (s >> 16)) & 0x7FFF);
 }
-inline Pixel555 hq_gather16(uint32_t sum) {
+HQ_INLINE Pixel555 hq_gather16(uint32_t sum) {
     uint32_t s = (sum >> 4) & 0x03E07C1Fu;
     return Pixel555((s | (s >> 16)) & 0x7FFF);
 }
 
-inline Pixel555 hq_mix_7_1(Pixel555 a, Pixel555 b) {
+HQ_INLINE Pixel555 hq_mix_7_1(Pixel555 a, Pixel555 b) {
     return hq_gather8(hq_spread(a) * 7 + hq_spread(b));
 }
-inline Pixel555 hq_mix_5_3(Pixel555 a, Pixel555 b) {
+HQ_INLINE Pixel555 hq_mix_5_3(Pixel555 a, Pixel555 b) {
     return hq_gather8(hq_spread(a) * 5 + hq_spread(b) * 3);
 }
-inline Pixel555 hq_mix_5_2_1(Pixel555 a, Pixel555 b, Pixel555 c) {
+HQ_INLINE Pixel555 hq_mix_5_2_1(Pixel555 a, Pixel555 b, Pixel555 c) {
     return hq_gather8(hq_spread(a) * 5 + hq_spread(b) * 2 + hq_spread(c));
 }
-inline Pixel555 hq_mix_6_1_1(Pixel555 a, Pixel555 b, Pixel555 c) {
+HQ_INLINE Pixel555 hq_mix_6_1_1(Pixel555 a, Pixel555 b, Pixel555 c) {
     return hq_gather8(hq_spread(a) * 6 + hq_spread(b) + hq_spread(c));
 }
-inline Pixel555 hq_mix_2_3_3(Pixel555 a, Pixel555 b, Pixel555 c) {
+HQ_INLINE Pixel555 hq_mix_2_3_3(Pixel555 a, Pixel555 b, Pixel555 c) {
     return hq_gather8(hq_spread(a) * 2 + (hq_spread(b) + hq_spread(c)) * 3);
 }
-inline Pixel555 hq_mix_14_1_1(Pixel555 a, Pixel555 b, Pixel555 c) {
+HQ_INLINE Pixel555 hq_mix_14_1_1(Pixel555 a, Pixel555 b, Pixel555 c) {
     return hq_gather16(hq_spread(a) * 14 + hq_spread(b) + hq_spread(c));
 }
-inline Pixel555 hq_mix_2_7_7(Pixel555 a, Pixel555 b, Pixel555 c) {
+HQ_INLINE Pixel555 hq_mix_2_7_7(Pixel555 a, Pixel555 b, Pixel555 c) {
     return hq_gather16(hq_spread(a) * 2 + (hq_spread(b) + hq_spread(c)) * 7);
 }
 
 // The routines through which HQ4X stores its three-operand and eighth-weight blends: each
 // stores exactly one pixel through out, operands in weight order.
-inline void hq_blend_2_1_1(Pixel555 *out, Pixel555 a, Pixel555 b, Pixel555 c) {
+HQ_INLINE void hq_blend_2_1_1(Pixel555 *out, Pixel555 a, Pixel555 b, Pixel555 c) {
     *out = hq_mix_2_1_1(a, b, c);
 }
-inline void hq_blend_5_2_1(Pixel555 *out, Pixel555 a, Pixel555 b, Pixel555 c) {
+HQ_INLINE void hq_blend_5_2_1(Pixel555 *out, Pixel555 a, Pixel555 b, Pixel555 c) {
     *out = hq_mix_5_2_1(a, b, c);
 }
-inline void hq_blend_6_1_1(Pixel555 *out, Pixel555 a, Pixel555 b, Pixel555 c) {
+HQ_INLINE void hq_blend_6_1_1(Pixel555 *out, Pixel555 a, Pixel555 b, Pixel555 c) {
     *out = hq_mix_6_1_1(a, b, c);
 }
-inline void hq_blend_5_3(Pixel555 *out, Pixel555 a, Pixel555 b) { *out = hq_mix_5_3(a, b); }
-inline void hq_blend_7_1(Pixel555 *out, Pixel555 a, Pixel555 b) { *out = hq_mix_7_1(a, b); }
+HQ_INLINE void hq_blend_5_3(Pixel555 *out, Pixel555 a, Pixel555 b) { *out = hq_mix_5_3(a, b); }
+HQ_INLINE void hq_blend_7_1(Pixel555 *out, Pixel555 a, Pixel555 b) { *out = hq_mix_7_1(a, b); }

@@ -9,25 +9,29 @@
 // handler writes the N x N block.
 #pragma once
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "scalers/hq/hq.h"
 #include "scalers/hq/hq_blend.h"
 #include "scalers/hq/hq_rules.h"
 #include "scalers/hq/hq_yuv.h"
 
-// What a case handler is given: w1 to w9 (index 0 unused) and the table entries of the four
-// edge neighbours.
+// What a case handler is given: w1 to w9 (index 0 unused) and the outcomes of the four edge
+// pair tests (bit HQPair set when the pair differs).
 struct HQNeighbourhood {
     Pixel555 w[10];
-    uint32_t e2, e4, e6, e8;
+    unsigned pairs;
 };
 
 typedef void (*HQCaseFunc)(const HQNeighbourhood &n, Pixel555 *out, ptrdiff_t pitch);
 
-template <HQBlend B> inline void hq_store_blend(const Pixel555 *w, Pixel555 *o) {
+template <HQBlend B> HQ_INLINE void hq_store_blend(const Pixel555 *w, Pixel555 *o) {
     if constexpr (B.kind == kHQCopy) *o = w[5];
     else if constexpr (B.kind == kHQ11) *o = hq_mix_1_1(w[B.a], w[B.b]);
     else if constexpr (B.kind == kHQ31) *o = hq_mix_3_1(w[B.a], w[B.b]);
@@ -41,28 +45,69 @@ template <HQBlend B> inline void hq_store_blend(const Pixel555 *w, Pixel555 *o) 
     else if constexpr (B.kind == kHQ277) *o = hq_mix_2_7_7(w[B.a], w[B.b], w[B.c]);
 }
 
-template <HQRule R> inline void hq_store(const Pixel555 *w, const bool *differs, Pixel555 *o) {
+template <HQBlend B> HQ_INLINE Pixel555 hq_value(const Pixel555 *w) {
+    Pixel555 v;
+    hq_store_blend<B>(w, &v);
+    return v;
+}
+
+// A rule with a condition computes both branches and selects, so that no branch depends on
+// the pair test.
+template <HQRule R> HQ_INLINE void hq_store(const Pixel555 *w, const bool *differs, Pixel555 *o) {
     if constexpr (R.pair == kHQNoPair) {
         hq_store_blend<R.alike>(w, o);
     } else {
-        if (differs[R.pair]) hq_store_blend<R.differ>(w, o);
-        else hq_store_blend<R.alike>(w, o);
+        Pixel555 d = hq_value<R.differ>(w), a = hq_value<R.alike>(w);
+        *o = differs[R.pair] ? d : a;
     }
 }
 
-// One pattern's handler: the pair tests its rules need, each once, then the N x N stores.
+// One pattern's handler: the N x N stores of its rules.
 template <int N, const HQTable<N> &T, int P>
 void hq_case(const HQNeighbourhood &n, Pixel555 *out, ptrdiff_t pitch) {
-    constexpr unsigned used = hq_pairs_used(T[P]);
-    bool differs[4] = {};
-    if constexpr (used & (1u << kHQPair24)) differs[kHQPair24] = hq_yuv_differ(n.e2, n.e4);
-    if constexpr (used & (1u << kHQPair26)) differs[kHQPair26] = hq_yuv_differ(n.e2, n.e6);
-    if constexpr (used & (1u << kHQPair48)) differs[kHQPair48] = hq_yuv_differ(n.e4, n.e8);
-    if constexpr (used & (1u << kHQPair68)) differs[kHQPair68] = hq_yuv_differ(n.e6, n.e8);
+    bool differs[4] = {bool(n.pairs & 1), bool(n.pairs & 2), bool(n.pairs & 4),
+                       bool(n.pairs & 8)};
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (hq_store<T[P][I]>(n.w, differs, out + ptrdiff_t(I / N) * pitch + ptrdiff_t(I % N)), ...);
     }(std::make_index_sequence<N * N>{});
 }
+
+// The neighbour pattern of w5 and the four edge pair tests, from the table entries of w1 to
+// w9. A neighbour equal to w5 has w5's entry and so tests alike.
+#if defined(__SSE2__)
+// Four tests at once: the per-byte absolute differences of Y, U and V, less the thresholds
+// with saturation, leave a non-zero lane exactly where a pair differs.
+HQ_INLINE unsigned hq_differ4(__m128i a, __m128i b) {
+    const __m128i limits = _mm_set1_epi32(0x00300706);
+    __m128i d = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+    __m128i alike = _mm_cmpeq_epi32(_mm_subs_epu8(d, limits), _mm_setzero_si128());
+    return ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(alike))) & 15;
+}
+HQ_INLINE unsigned hq_classify(const Pixel555 *w, unsigned &pairs) {
+    const uint32_t *t = gHQYUVTable;
+    __m128i e1234 = _mm_setr_epi32(int(t[w[1]]), int(t[w[2]]), int(t[w[3]]), int(t[w[4]]));
+    __m128i e6789 = _mm_setr_epi32(int(t[w[6]]), int(t[w[7]]), int(t[w[8]]), int(t[w[9]]));
+    __m128i centre = _mm_set1_epi32(int(t[w[5]]));
+    // The pairs (e2, e4), (e2, e6), (e4, e8), (e6, e8), lane by lane.
+    __m128 lo = _mm_castsi128_ps(e1234), hi = _mm_castsi128_ps(e6789);
+    __m128 q = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 3, 3)); // e4 e4 e6 e8
+    __m128i first = _mm_castps_si128(_mm_shuffle_ps(lo, q, _MM_SHUFFLE(2, 0, 1, 1)));
+    __m128i second = _mm_castps_si128(_mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 2, 0)));
+    pairs = hq_differ4(first, second);
+    return hq_differ4(e1234, centre) | hq_differ4(e6789, centre) << 4;
+}
+#else
+HQ_INLINE unsigned hq_classify(const Pixel555 *w, unsigned &pairs) {
+    uint32_t e[10];
+    for (int k = 1; k <= 9; k++) e[k] = gHQYUVTable[w[k]];
+    pairs = unsigned(hq_yuv_differ(e[2], e[4])) | unsigned(hq_yuv_differ(e[2], e[6])) << 1 |
+            unsigned(hq_yuv_differ(e[4], e[8])) << 2 | unsigned(hq_yuv_differ(e[6], e[8])) << 3;
+    unsigned p = 0;
+    for (int k = 1, bit = 1; k <= 9; k++)
+        if (k != 5) p |= unsigned(hq_yuv_differ(e[5], e[k])) ? bit : 0, bit <<= 1;
+    return p;
+}
+#endif
 
 template <int N, const HQTable<N> &T, std::size_t... P>
 constexpr std::array<HQCaseFunc, 256> hq_make_cases(std::index_sequence<P...>) {
@@ -76,10 +121,48 @@ inline constexpr std::array<HQCaseFunc, 256> kHQCases =
 
 enum HQRowKind { kHQFirstRow, kHQMiddleRow, kHQLastRow };
 
-inline uint64_t hq_load4(const Pixel555 *p) {
+HQ_INLINE uint64_t hq_load4(const Pixel555 *p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
+}
+
+// Draws one pixel's block from its neighbourhood: columns xl, x and xr (clamped) of the rows
+// up, cur and dn. Away from the row's ends (Interior) the three columns are adjacent, and each
+// row's three pixels are compared with w5 in one 64-bit step; that reads one pixel further
+// right, at most the slot after the frame.
+template <int N, bool Interior>
+HQ_INLINE void hq_pixel(const Pixel555 *up, const Pixel555 *cur, const Pixel555 *dn, int32_t x,
+                        int32_t xl, int32_t xr, Pixel555 *o, ptrdiff_t pitch,
+                        const HQCaseFunc *cases) {
+    const uint32_t w5 = cur[x];
+    bool flat;
+    if constexpr (Interior) {
+        constexpr uint64_t three = std::endian::native == std::endian::little
+                                       ? 0x0000FFFFFFFFFFFFull
+                                       : 0xFFFFFFFFFFFF0000ull;
+        const uint64_t c = uint64_t(w5) * 0x0001000100010001ull;
+        flat = ((((hq_load4(up + xl) ^ c) | (hq_load4(cur + xl) ^ c) | (hq_load4(dn + xl) ^ c)) &
+                 three) |
+                (w5 & 0x8000u)) == 0;
+    } else {
+        flat = ((up[xl] ^ w5) | (up[x] ^ w5) | (up[xr] ^ w5) | (cur[xl] ^ w5) | (cur[xr] ^ w5) |
+                (dn[xl] ^ w5) | (dn[x] ^ w5) | (dn[xr] ^ w5) | (w5 & 0x8000u)) == 0;
+    }
+    // A flat neighbourhood yields w5 in every pixel of every table; bit 15 set takes the
+    // table's own path, whose blends clear it.
+    if (flat) {
+        for (int r = 0; r < N; r++)
+            for (int c = 0; c < N; c++) o[r * pitch + c] = Pixel555(w5);
+        return;
+    }
+    HQNeighbourhood n;
+    n.w[1] = up[xl], n.w[2] = up[x], n.w[3] = up[xr];
+    n.w[4] = cur[xl], n.w[5] = Pixel555(w5), n.w[6] = cur[xr];
+    n.w[7] = dn[xl], n.w[8] = dn[x], n.w[9] = dn[xr];
+    // Every test is made without a branch: in busy areas the outcomes are unpredictable.
+    unsigned p = hq_classify(n.w, n.pairs);
+    cases[p](n, o, pitch);
 }
 
 // One source row. up, cur and dn are the rows above, at and below (clamped); du, dc and dd the
@@ -135,62 +218,11 @@ inline void hq_row(const Pixel555 *up, const Pixel555 *cur, const Pixel555 *dn, 
         }
         countdown--;
 
-        int32_t xl = x > 0 ? x - 1 : 0;
-        int32_t xr = x + 1 < width ? x + 1 : x;
-        HQNeighbourhood n;
-        Pixel555 w5 = cur[x];
-        n.w[1] = up[xl];
-        n.w[2] = up[x];
-        n.w[3] = up[xr];
-        n.w[4] = cur[xl];
-        n.w[5] = w5;
-        n.w[6] = cur[xr];
-        n.w[7] = dn[xl];
-        n.w[8] = dn[x];
-        n.w[9] = dn[xr];
         Pixel555 *o = out + ptrdiff_t(x) * N;
-
-        // A flat neighbourhood yields w5 in every pixel of every table; bit 15 set takes the
-        // table's own path, whose blends clear it.
-        unsigned spread = (n.w[1] ^ w5) | (n.w[2] ^ w5) | (n.w[3] ^ w5) | (n.w[4] ^ w5) |
-                          (n.w[6] ^ w5) | (n.w[7] ^ w5) | (n.w[8] ^ w5) | (n.w[9] ^ w5) |
-                          (w5 & 0x8000u);
-        if (spread == 0) {
-            for (int r = 0; r < N; r++)
-                for (int c = 0; c < N; c++) o[r * pitch + c] = w5;
-            x++;
-            continue;
-        }
-
-        // The neighbour pattern; a neighbour equal to w5 is alike without a table read.
-        uint32_t e5 = gHQYUVTable[w5];
-        unsigned p = 0;
-        if (n.w[1] != w5 && hq_yuv_differ(e5, gHQYUVTable[n.w[1]])) p |= 1;
-        n.e2 = e5;
-        if (n.w[2] != w5) {
-            n.e2 = gHQYUVTable[n.w[2]];
-            if (hq_yuv_differ(e5, n.e2)) p |= 2;
-        }
-        if (n.w[3] != w5 && hq_yuv_differ(e5, gHQYUVTable[n.w[3]])) p |= 4;
-        n.e4 = e5;
-        if (n.w[4] != w5) {
-            n.e4 = gHQYUVTable[n.w[4]];
-            if (hq_yuv_differ(e5, n.e4)) p |= 8;
-        }
-        n.e6 = e5;
-        if (n.w[6] != w5) {
-            n.e6 = gHQYUVTable[n.w[6]];
-            if (hq_yuv_differ(e5, n.e6)) p |= 16;
-        }
-        if (n.w[7] != w5 && hq_yuv_differ(e5, gHQYUVTable[n.w[7]])) p |= 32;
-        n.e8 = e5;
-        if (n.w[8] != w5) {
-            n.e8 = gHQYUVTable[n.w[8]];
-            if (hq_yuv_differ(e5, n.e8)) p |= 64;
-        }
-        if (n.w[9] != w5 && hq_yuv_differ(e5, gHQYUVTable[n.w[9]])) p |= 128;
-
-        cases[p](n, o, pitch);
+        if (x > 0 && x + 1 < width) hq_pixel<N, true>(up, cur, dn, x, x - 1, x + 1, o, pitch, cases);
+        else
+            hq_pixel<N, false>(up, cur, dn, x, x > 0 ? x - 1 : 0, x + 1 < width ? x + 1 : x, o,
+                               pitch, cases);
         x++;
     }
 }

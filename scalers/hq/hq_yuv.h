@@ -5,9 +5,12 @@
 #include <cstdint>
 #include "scalers/hq/hq.h"
 
+// Forced inline: the helpers of the hot loops must never become calls.
+#define HQ_INLINE inline __attribute__((always_inline))
+
 // Two table entries differ when |dY| > 48, |dU| > 7 or |dV| > 6. The fields are compared in
 // place; equal entries are always alike.
-inline bool hq_yuv_differ(uint32_t a, uint32_t b) {
+HQ_INLINE bool hq_yuv_differ(uint32_t a, uint32_t b) {
     int32_t dy = int32_t(a & 0xFF0000) - int32_t(b & 0xFF0000);
     int32_t du = int32_t(a & 0xFF00) - int32_t(b & 0xFF00);
     int32_t dv = int32_t(a & 0xFF) - int32_t(b & 0xFF);
@@ -18,6 +21,6 @@ inline bool hq_yuv_differ(uint32_t a, uint32_t b) {
 }
 
 // The test on two pixel values: equal values are alike without a table read.
-inline bool hq_pixels_differ(Pixel555 a, Pixel555 b) {
+HQ_INLINE bool hq_pixels_differ(Pixel555 a, Pixel555 b) {
     return a != b && hq_yuv_differ(gHQYUVTable[a], gHQYUVTable[b]);
 }

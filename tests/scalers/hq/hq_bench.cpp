@@ -36,10 +36,16 @@ Buffers make_buffers() {
     b.front.assign(size_t(kWidth * 5) * kHeight * 5, 0);
     std::mt19937 rng(2026);
     Pixel555 *f = b.frame();
-    // Tiles: a third blank, the rest from 48 patterns; two colours per pattern row group.
-    uint8_t patterns[48][8];
+    // Tiles: a third blank, the rest from 48 patterns made of two to four filled rectangles
+    // (bricks, platforms, strokes of letters), two colours per tile.
+    uint8_t patterns[48][8] = {};
     for (auto &p : patterns)
-        for (uint8_t &row : p) row = uint8_t(rng() & rng());
+        for (int k = 2 + int(rng() % 3); k > 0; k--) {
+            int x0 = int(rng() % 8), y0 = int(rng() % 8);
+            int x1 = x0 + 1 + int(rng() % (8 - x0)), y1 = y0 + 1 + int(rng() % (8 - y0));
+            for (int y = y0; y < y1; y++)
+                for (int x = x0; x < x1; x++) p[y] |= uint8_t(0x80 >> x);
+        }
     Pixel555 backdrop = kPalette[4];
     for (int ty = 0; ty < 24; ty++)
         for (int tx = 0; tx < 32; tx++) {
