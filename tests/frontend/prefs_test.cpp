@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "console/tesquin_qb.h"
 #include "core_fakes.h"
@@ -109,6 +110,9 @@ TEST_F(Prefs, ValuesSurviveARestart) {
     fPrefsSetString(QB_PREF_BLITTER_TYPE, "HQ2X");
     fPrefsSetInt(QB_PREF_BLITTER_SIZE, 2);
     settings_close();
+    std::stringstream file;
+    file << std::ifstream(ini).rdbuf();
+    EXPECT_THAT(file.str(), testing::HasSubstr("P1%3A%3AUp%3A%3AKeyCode=12"));
     tesquin_buttons[3].keyCode = 0;
     start();
     EXPECT_EQ(tesquin_buttons[3].keyCode, 12);
