@@ -8,8 +8,9 @@
 //
 // Delta planes of width x height pixels in source order, the neighbours as they were when
 // the pixel's block was last drawn: plane 0 (byte 0) F, plane 1 (byte w*h*2) B, plane 2
-// (byte w*h*4) H; at size 3 also planes 3 to 6 (bytes w*h*6 to w*h*12) A, C, G and I, so that
-// a change of any input of the Scale3x rule redraws the block.
+// (byte w*h*4) H; at size 3 also the diagonal neighbours from byte w*h*6, four rows of
+// `width` entries per source row (its pixels' A, then C, G and I), so that a change of any
+// input of the Scale3x rule redraws the block.
 // A countdown of 3 at every row's start redraws the first three pixels of each row (the left
 // neighbour of a row's first pixel lies in the row above); a changed F sets it back to 3, so
 // the pixel before a change, the changed pixel and the one after it are redrawn.
@@ -49,47 +50,77 @@ void block_scale3x(Pixel555 *o, uint32_t pitch, const Pixel555 *e, ptrdiff_t sp)
     o2[2] = H == F ? F : E;
 }
 
-// Planes compared for each pixel, as offsets from E: F, B, H, then A, C, G, I at size 3.
-template <int Size> struct Planes {
-    static constexpr int COUNT = Size == 2 ? 3 : 7;
-    static ptrdiff_t offset(int plane, ptrdiff_t sp) {
-        const ptrdiff_t offsets[7] = {1, -sp, sp, -sp - 1, -sp + 1, sp - 1, sp + 1};
-        return offsets[plane];
-    }
+// The delta planes of one call. Entry i belongs to source pixel i in source order.
+struct Planes {
+    Pixel555 *F, *B, *H;
+    Pixel555 *diag; // size 3: for each source row, a row of A, then of C, of G and of I
+    int width;
+    Pixel555 *diagonal(int y, int k) const { return diag + (size_t)(4 * y + k) * width; }
 };
+
+// Eight pixels at a time: two 64-bit lanes.
+typedef uint64_t Lanes2 __attribute__((vector_size(16)));
+
+template <class T> inline T load_lanes(const Pixel555 *p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline bool none(uint64_t d) { return d == 0; }
+inline bool none(Lanes2 d) { return (d[0] | d[1]) == 0; }
+
+// Whether the pixels x onwards (as many as T holds) have every compared neighbour unchanged.
+template <int Size, class T>
+inline bool unchanged(const Pixel555 *e, ptrdiff_t sp, const Planes &pl, int y, int x) {
+    const size_t i = (size_t)y * pl.width + x;
+    T diff = (load_lanes<T>(e + 1) ^ load_lanes<T>(pl.F + i)) |
+             (load_lanes<T>(e - sp) ^ load_lanes<T>(pl.B + i)) |
+             (load_lanes<T>(e + sp) ^ load_lanes<T>(pl.H + i));
+    if constexpr (Size == 3) {
+        const Pixel555 *d = pl.diagonal(y, 0) + x;
+        diff |= (load_lanes<T>(e - sp - 1) ^ load_lanes<T>(d)) |
+                (load_lanes<T>(e - sp + 1) ^ load_lanes<T>(d + pl.width)) |
+                (load_lanes<T>(e + sp - 1) ^ load_lanes<T>(d + 2 * pl.width)) |
+                (load_lanes<T>(e + sp + 1) ^ load_lanes<T>(d + 3 * pl.width));
+    }
+    return none(diff);
+}
 
 template <int Size, void (*Block)(Pixel555 *, uint32_t, const Pixel555 *, ptrdiff_t)>
 void smoothing(BLITTER_ARGS) {
-    using P = Planes<Size>;
     const ptrdiff_t sp = srcPitch / 2;
-    const size_t planeSize = (size_t)width * height;
-    Pixel555 *planes = (Pixel555 *)delta;
-    ptrdiff_t off[P::COUNT];
-    for (int k = 0; k < P::COUNT; ++k) off[k] = P::offset(k, sp);
+    const size_t n = (size_t)width * height;
+    Pixel555 *base = (Pixel555 *)delta;
+    const Planes pl = {base, base + n, base + 2 * n, base + 3 * n, width};
+    const ptrdiff_t diagOffset[4] = {-sp - 1, -sp + 1, sp - 1, sp + 1}; // A, C, G, I
     for (int y = 0; y < height; ++y) {
         const Pixel555 *s = at_bytes<Pixel555>(src, (size_t)y * srcPitch);
         Pixel555 *o = at_bytes<Pixel555>(dst, (size_t)Size * y * dstPitch);
-        Pixel555 *entry = planes + (size_t)y * width;
         int countdown = 3;
         for (int x = 0; x < width; ++x) {
-            // With the countdown spent, four pixels whose stored neighbours all match are
-            // skipped with one comparison per plane.
-            if (countdown <= 0 && x + 3 < width) {
-                bool same = true;
-                for (int k = 0; k < P::COUNT && same; ++k)
-                    same = load64(s + x + off[k]) == load64(entry + k * planeSize + x);
-                if (same) {
-                    x += 3;
-                    continue;
-                }
-            }
             const Pixel555 *e = s + x;
-            if (e[1] != entry[x]) countdown = 3;
-            bool redraw = countdown > 0;
-            for (int k = 1; k < P::COUNT && !redraw; ++k)
-                redraw = e[off[k]] != entry[k * planeSize + x];
+            const size_t i = (size_t)y * width + x;
+            // With the countdown spent, eight (or, near the row's end, four) pixels whose
+            // stored neighbours all match are skipped with one comparison per plane.
+            if (countdown <= 0 && x + 7 < width && unchanged<Size, Lanes2>(e, sp, pl, y, x)) {
+                x += 7;
+                continue;
+            }
+            if (countdown <= 0 && x + 3 < width && unchanged<Size, uint64_t>(e, sp, pl, y, x)) {
+                x += 3;
+                continue;
+            }
+            if (e[1] != pl.F[i]) countdown = 3;
+            bool redraw = countdown > 0 || e[-sp] != pl.B[i] || e[sp] != pl.H[i];
+            if constexpr (Size == 3)
+                for (int k = 0; k < 4 && !redraw; ++k)
+                    redraw = e[diagOffset[k]] != pl.diagonal(y, k)[x];
             if (!redraw) continue;
-            for (int k = 0; k < P::COUNT; ++k) entry[k * planeSize + x] = e[off[k]];
+            pl.F[i] = e[1];
+            pl.B[i] = e[-sp];
+            pl.H[i] = e[sp];
+            if constexpr (Size == 3)
+                for (int k = 0; k < 4; ++k) pl.diagonal(y, k)[x] = e[diagOffset[k]];
             Block(o + Size * x, dstPitch, e, sp);
             --countdown;
         }
