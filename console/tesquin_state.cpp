@@ -125,14 +125,17 @@ int tesquin_state_load(const char *path) {
     return result;
 }
 
-// The permissions a newly created file would get: the existing target's, else 0666 less the
-// process's umask.
-static mode_t new_file_mode(const char *path) {
-    struct stat st;
-    if (stat(path, &st) == 0) return st.st_mode & 07777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+// Creates a new file beside path, with the permissions a plain creation would give it (the
+// process's umask applies); fills name and returns the descriptor, or -1.
+static int create_temporary(const char *path, std::string &name) {
+    static unsigned serial;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        name =
+            std::string(path) + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 int tesquin_state_save(const char *path) {
@@ -142,13 +145,15 @@ int tesquin_state_save(const char *path) {
     tesquin_state_capture(image);
 
     // The temporary file sits in the target's folder, so the rename stays on one file system.
-    std::string temp = std::string(path) + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    std::string temp;
+    const int fd = create_temporary(path, temp);
     if (fd < 0) {
         free(image);
         return -1;
     }
-    bool ok = fchmod(fd, new_file_mode(path)) == 0;
+    // A replaced file keeps its permissions.
+    struct stat existing;
+    bool ok = stat(path, &existing) != 0 || fchmod(fd, existing.st_mode & 07777) == 0;
     gzFile out = ok ? gzdopen(fd, "wb") : nullptr;
     if (!out) {
         close(fd);

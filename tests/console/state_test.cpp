@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -272,9 +273,13 @@ TEST_F(StateTest, FailedSaveKeepsTheExistingFile) {
 
     EXPECT_EQ(tesquin_state_save((dir + "/no such folder/x.frz").c_str()), -1);
     EXPECT_EQ(tesquin_state_save(""), -1);
-    // Saving over the file works and gives back the machine.
+    // Saving over the file works, keeps its permissions and gives back the machine.
     const Snapshot now = snapshot();
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
     ASSERT_EQ(tesquin_state_save(target.c_str()), 0);
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
     run_frames(1);
     ASSERT_EQ(tesquin_state_load(target.c_str()), 0);
     EXPECT_TRUE(snapshot().image == now.image);

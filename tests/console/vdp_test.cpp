@@ -248,7 +248,8 @@ void sprite_fixture(uint8_t r1_size) {
 TEST_F(VdpTest, SpriteTable) {
     const uint8_t W = 15; // white, colour 15
     std::vector<Sprite> five_on_a_line, lowest_line, thirty_two;
-    for (int i = 0; i < 5; i++)
+    // Sprites 4 and 5 are both fifth on lines 10-17: the earlier one is reported.
+    for (int i = 0; i < 6; i++)
         five_on_a_line.push_back({9, uint8_t(20 * i), 0, W});
     // Sprite 5 is the fifth on line 20; the later sprite 9 is the fifth on line 10.
     lowest_line.push_back({9, 0, 0, W});
@@ -262,7 +263,7 @@ TEST_F(VdpTest, SpriteTable) {
     // clang-format off
     const SpriteCase cases[] = {
         {"four per line, the fifth not drawn", 0, five_on_a_line, 0xC4,
-         {{0, 10, WHITE}, {60, 17, WHITE}, {80, 10, DARK_BLUE}, {80, 9, DARK_BLUE}}},
+         {{0, 10, WHITE}, {60, 17, WHITE}, {80, 10, DARK_BLUE}, {80, 9, DARK_BLUE}, {100, 12, DARK_BLUE}}},
         {"lowest fifth line wins", 0, lowest_line, 0xC9, {{100, 20, DARK_BLUE}, {180, 10, DARK_BLUE}, {120, 10, WHITE}}},
         {"colour 0 collides, draws nothing", 0, {{49, 50, 0, 0}, {49, 54, 0, 0}}, 0xA2,
          {{50, 50, DARK_BLUE}, {55, 50, DARK_BLUE}}},
