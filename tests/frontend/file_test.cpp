@@ -12,6 +12,7 @@
 
 #include "console/tesquin_qb.h"
 #include "core_fakes.h"
+#include "platform/panels.h"
 #include "platform/xattr.h"
 #include "qb_file.h"
 #include "qb_main.h"
@@ -249,4 +250,70 @@ TEST_F(Files, OpenPanelFilter) {
         EXPECT_EQ(fFileFilterAccepts(c.path.c_str()), c.enabled) << c.path;
     cfg.handle_openfilter = nullptr;
     EXPECT_EQ(fFileFilterAccepts((dir / "notes.txt").c_str()), 1);
+}
+
+namespace {
+std::vector<std::string> gPanels;
+std::string gChoice;
+// Stands in for the dialog: the console's customisation sees a panel before it runs.
+bool answer_open(const OpenPanelOptions &o, std::string &path) {
+    if (o.customise) o.customise(const_cast<OpenPanelOptions *>(&o));
+    gPanels.push_back(std::string("open:") + o.message + (o.filter ? "+filter" : ""));
+    path = gChoice;
+    return !gChoice.empty();
+}
+bool answer_save(const SavePanelOptions &o, std::string &path) {
+    gPanels.push_back(std::string("save:") + o.message + ":" + o.proposed_name + ":" + o.extension);
+    path = gChoice;
+    return !gChoice.empty();
+}
+void customise(void *panel) { gPanels.push_back(panel ? "customise" : "customise done"); }
+uint8_t accept_all(uint32_t, uint32_t, const uint8_t *, const int64_t *) { return 1; }
+} // namespace
+
+// Which panel each command shows and where the chosen file goes.
+TEST_F(Files, PanelsHandTheChosenFileToTheRightCallback) {
+    panels_set_hooks(answer_open, answer_save);
+    struct Case {
+        void (*command)();
+        bool openpanel, filter, cancel;
+        std::vector<std::string> panels;
+        std::vector<std::string> console;
+    } cases[] = {
+        {fFileOpenPanel, false, true, false, {"open:Select a file to open+filter"}, {"open A.col"}},
+        {fFileOpenPanel, false, false, false, {"open:Select a file to open"}, {"open A.col"}},
+        {fFileOpenPanel,
+         true,
+         true,
+         true,
+         {"customise", "open:Select a file to open+filter", "customise done"},
+         {}},
+        {fFileDefrostPanel, false, true, false, {"open:Defrost Game State"}, {"defrost " + a}},
+        {fFileDefrostPanel,
+         true,
+         false,
+         false,
+         {"customise", "open:Select a file to open", "customise done"},
+         {"open A.col"}},
+        {fFileFreezePanel,
+         false,
+         false,
+         false,
+         {"save:Freeze Game State:Game State.frz:frz"},
+         {"freeze " + a}},
+        {fFileFreezePanel, false, false, true, {"save:Freeze Game State:Game State.frz:frz"}, {}},
+    };
+    for (const Case &c : cases) {
+        fake_reset();
+        gConsole = FakeConsole{};
+        gPanels.clear();
+        gCurrentFileURL.clear();
+        cfg.handle_openpanel = c.openpanel ? customise : nullptr;
+        cfg.handle_openfilter = c.filter ? accept_all : nullptr;
+        gChoice = c.cancel ? "" : a;
+        c.command();
+        EXPECT_EQ(gPanels, c.panels);
+        EXPECT_EQ(gConsole.log, c.console);
+    }
+    panels_set_hooks(nullptr, nullptr);
 }

@@ -80,10 +80,18 @@ QBConfigParameters make_config() {
     _exit(0);
 }
 
-[[noreturn]] void start_built_in() {
+// Exits 0 when the built-in start-up ran in its order, with a window only when the block does
+// not bind the window to an open file.
+[[noreturn]] void start_built_in(uint8_t file_bound = 1) {
     static QBConfigParameters cfg = make_config();
+    cfg.file_bound_window = file_bound;
+    cfg.video_width = 320;
     fInit(&cfg);
-    _exit(gPluginActive ? 20 : (gFake.app_created ? 0 : 21));
+    if (gPluginActive) _exit(20);
+    if (gConfigParameters != &cfg || gVideoWidth != 320) _exit(21);
+    std::vector<std::string> expected = {"fAppCreate", "fRenderInit", "fRecentInit"};
+    if (!file_bound) expected.push_back("fWindowCreate");
+    _exit(gFake.calls == expected ? 0 : 22);
 }
 
 } // namespace
@@ -148,6 +156,12 @@ TEST(PluginHandOver, UnsafeOrAbsentPluginMeansBuiltIn) {
         if (c.install) d.install(d.local, ZA_OK_PATH, c.perms);
         EXPECT_EXIT(start_built_in(), testing::ExitedWithCode(0), "");
     }
+}
+
+TEST(BuiltInStartUp, WindowOnlyWhenNotBoundToAFile) {
+    DataFolders d;
+    EXPECT_EXIT(start_built_in(0), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(start_built_in(1), testing::ExitedWithCode(0), "");
 }
 
 TEST(PluginHandOver, LocalFoldersAreNeverCreated) {
