@@ -35,11 +35,11 @@ HQ_INLINE Pixel555 hq_mix_2_1_1(Pixel555 a, Pixel555 b, Pixel555 c) {
 HQ_INLINE uint32_t hq_spread(uint32_t x) { return (x | (x << 16)) & 0x03E07C1Fu; }
 HQ_INLINE Pixel555 hq_gather8(uint32_t sum) {
     uint32_t s = (sum >> 3) & 0x03E07C1Fu;
-    return Pixel555((s | (s >> 16)) & 0x7FFF);
+    return Pixel555(s | (s >> 16));
 }
 HQ_INLINE Pixel555 hq_gather16(uint32_t sum) {
     uint32_t s = (sum >> 4) & 0x03E07C1Fu;
-    return Pixel555((s | (s >> 16)) & 0x7FFF);
+    return Pixel555(s | (s >> 16));
 }
 
 HQ_INLINE Pixel555 hq_mix_7_1(Pixel555 a, Pixel555 b) {

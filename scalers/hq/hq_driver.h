@@ -67,8 +67,12 @@ template <int N, const HQTable<N> &T, int P>
 void hq_case(const HQNeighbourhood &n, Pixel555 *out, ptrdiff_t pitch) {
     bool differs[4] = {bool(n.pairs & 1), bool(n.pairs & 2), bool(n.pairs & 4),
                        bool(n.pairs & 8)};
+    // A local copy: the stores into the block cannot alias it, so values and channel spreads
+    // shared by several rules are computed once.
+    Pixel555 w[10];
+    std::memcpy(w, n.w, sizeof w);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (hq_store<T[P][I]>(n.w, differs, out + ptrdiff_t(I / N) * pitch + ptrdiff_t(I % N)), ...);
+        (hq_store<T[P][I]>(w, differs, out + ptrdiff_t(I / N) * pitch + ptrdiff_t(I % N)), ...);
     }(std::make_index_sequence<N * N>{});
 }
 
@@ -127,6 +131,19 @@ HQ_INLINE uint64_t hq_load4(const Pixel555 *p) {
     return v;
 }
 
+// Fills an N x N block with one colour, a row at a time.
+template <int N> HQ_INLINE void hq_fill(Pixel555 *o, ptrdiff_t pitch, Pixel555 v) {
+    const uint64_t four = uint64_t(v) * 0x0001000100010001ull;
+    for (int r = 0; r < N; r++, o += pitch) {
+        if constexpr (N == 4) {
+            std::memcpy(o, &four, 8);
+        } else {
+            std::memcpy(o, &four, 4);
+            if constexpr (N == 3) o[2] = v;
+        }
+    }
+}
+
 // Draws one pixel's block from its neighbourhood: columns xl, x and xr (clamped) of the rows
 // up, cur and dn. Away from the row's ends (Interior) the three columns are adjacent, and each
 // row's three pixels are compared with w5 in one 64-bit step; that reads one pixel further
@@ -152,8 +169,7 @@ HQ_INLINE void hq_pixel(const Pixel555 *up, const Pixel555 *cur, const Pixel555 
     // A flat neighbourhood yields w5 in every pixel of every table; bit 15 set takes the
     // table's own path, whose blends clear it.
     if (flat) {
-        for (int r = 0; r < N; r++)
-            for (int c = 0; c < N; c++) o[r * pitch + c] = Pixel555(w5);
+        hq_fill<N>(o, pitch, Pixel555(w5));
         return;
     }
     HQNeighbourhood n;
