@@ -217,6 +217,10 @@ void fSoundToggleRecording() {
         prvRecordStop();
         return;
     }
+    if (!pSoundRunning) {
+        fDisplayPlacard("Audio Recording Failed: No Sound Output");
+        return;
+    }
     SavePanelOptions options{"Save Audio Recording", "Audio Recording.wav", "wav"};
     std::string path;
     if (!panels_save(options, path) || path.empty()) return;

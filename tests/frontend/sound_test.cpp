@@ -1,0 +1,479 @@
+// The sound ring against a fake audio output whose playing the test advances, and the WAV
+// recording: its contents read back from the file, the quick-record numbering, a file that
+// cannot be created, a write error and the size limit.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/folders.h"
+#include "platform/panels.h"
+#include "platform/wav_writer.h"
+#include "qb_file.h"
+#include "qb_main.h"
+#include "qb_sound.h"
+
+// ---- Stand-ins ----
+
+QBConfigParameters *gConfigParameters = nullptr;
+std::string gCurrentFileURL;
+static std::vector<std::string> pAsserts, pPlacards;
+static std::string pDesktop, pSavePath;
+static bool pSaveConfirms = true;
+
+void fAssert(const char *expression, const char *, int32_t) { pAsserts.push_back(expression); }
+void fDisplayPlacard(const char *text) { pPlacards.push_back(text); }
+bool folders_desktop(std::string &out) {
+    out = pDesktop;
+    return !pDesktop.empty();
+}
+std::string folders_last_component(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+bool panels_save(const SavePanelOptions &options, std::string &path) {
+    EXPECT_STREQ(options.message, "Save Audio Recording");
+    EXPECT_STREQ(options.proposed_name, "Audio Recording.wav");
+    EXPECT_STREQ(options.extension, "wav");
+    path = pSavePath;
+    return pSaveConfirms;
+}
+
+// The fake output: queued buffers wait until the test plays them.
+static struct {
+    bool available = true;
+    bool open = false, playing = false;
+    std::deque<std::vector<uint8_t>> queued;
+    std::vector<std::vector<uint8_t>> played;
+} pOut;
+
+uint8_t platform_audio_open(uint32_t frequency, uint8_t channels, uint8_t bits,
+                            PlatformAudioPump) {
+    EXPECT_EQ(frequency, 44100u);
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(bits, 16);
+    pOut.open = pOut.available;
+    return pOut.open;
+}
+void platform_audio_close() {
+    pOut.open = pOut.playing = false;
+    pOut.queued.clear();
+}
+uint8_t platform_audio_is_open() { return pOut.open; }
+void platform_audio_play() { pOut.playing = true; }
+uint8_t platform_audio_queue(const void *data, uint32_t bytes) {
+    const uint8_t *p = static_cast<const uint8_t *>(data);
+    pOut.queued.emplace_back(p, p + bytes);
+    return 1;
+}
+uint32_t platform_audio_queued_bytes() {
+    uint32_t n = 0;
+    for (const auto &b : pOut.queued) n += uint32_t(b.size());
+    return n;
+}
+
+// ---- Helpers ----
+
+namespace {
+
+constexpr uint32_t FRAME = 735;
+constexpr uint32_t BYTES = FRAME * 2;
+
+// The device plays n queue buffers; the pump refills them.
+void play(int n) {
+    for (int i = 0; i < n; i++) {
+        ASSERT_FALSE(pOut.queued.empty());
+        pOut.played.push_back(pOut.queued.front());
+        pOut.queued.pop_front();
+    }
+    fSoundPump();
+}
+
+// The tick's side: a frame whose every sample is `mark`, committed; false when no buffer.
+bool produce(int16_t mark) {
+    int16_t *b = fSoundNextBuffer();
+    if (!b) return false;
+    for (uint32_t i = 0; i < FRAME; i++) b[i] = mark;
+    fSoundCommitBuffer();
+    return true;
+}
+
+// The mark of a played buffer (0 for silence); -1 when its samples differ.
+int mark(const std::vector<uint8_t> &b) {
+    int16_t first;
+    memcpy(&first, b.data(), 2);
+    for (size_t i = 0; i < b.size(); i += 2) {
+        int16_t s;
+        memcpy(&s, b.data() + i, 2);
+        if (s != first) return -1;
+    }
+    return first;
+}
+
+std::vector<int> playedMarks() {
+    std::vector<int> v;
+    for (const auto &b : pOut.played) v.push_back(mark(b));
+    return v;
+}
+
+QBSoundRingState ring() {
+    QBSoundRingState s;
+    prvSoundRingState(&s);
+    return s;
+}
+
+struct Wav {
+    bool valid = false;
+    uint16_t format = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+    std::vector<int16_t> samples;
+};
+
+uint32_t le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+
+// Reads a WAV file; valid when its RIFF and data sizes match the file.
+Wav readWav(const std::string &path) {
+    Wav w;
+    std::ifstream f(path, std::ios::binary);
+    std::vector<uint8_t> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (d.size() < 44 || memcmp(d.data(), "RIFF", 4) || memcmp(d.data() + 8, "WAVE", 4) ||
+        memcmp(d.data() + 12, "fmt ", 4) || memcmp(d.data() + 36, "data", 4))
+        return w;
+    const uint32_t dataBytes = le32(&d[40]);
+    w.valid = le32(&d[4]) == d.size() - 8 && dataBytes == d.size() - 44 && le32(&d[16]) == 16;
+    w.format = le16(&d[20]);
+    w.channels = le16(&d[22]);
+    w.rate = le32(&d[24]);
+    w.bits = le16(&d[34]);
+    w.valid = w.valid && le32(&d[28]) == w.rate * w.channels * w.bits / 8 &&
+              le16(&d[32]) == w.channels * w.bits / 8;
+    for (size_t i = 44; i + 1 < d.size(); i += 2) w.samples.push_back(int16_t(le16(&d[i])));
+    return w;
+}
+
+// The marks of a recording, one per frame of 735 samples.
+std::vector<int> wavMarks(const Wav &w) {
+    std::vector<int> v;
+    for (size_t i = 0; i + FRAME <= w.samples.size(); i += FRAME) v.push_back(w.samples[i]);
+    return v;
+}
+
+bool exists(const std::string &p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+
+std::string pTitle;
+void prvTitle(const char *title) { pTitle = title; }
+
+class SoundRing : public testing::Test {
+  protected:
+    QBConfigParameters config{};
+    std::string dir;
+
+    void SetUp() override {
+        config.framerate = 60;
+        config.uses_sound = 1;
+        config.frequency = 44100;
+        config.sample_bits = 16;
+        gConfigParameters = &config;
+        pOut.available = true;
+        pOut.played.clear();
+        pAsserts.clear();
+        pPlacards.clear();
+        pTitle.clear();
+        char tmpl[] = "/tmp/ombrel_sound_XXXXXX";
+        dir = mkdtemp(tmpl);
+        pDesktop = dir;
+        pSavePath = dir + "/Audio Recording.wav";
+        pSaveConfirms = true;
+        gCurrentFileURL = "/games/Game.col";
+        prvSoundSetRecordLimit(WAV_MAX_DATA_BYTES);
+        fSoundSetRecordMenuHook(prvTitle);
+        fSoundStart();
+    }
+    void TearDown() override {
+        fSoundStop();
+        fSoundSetRecordMenuHook(nullptr);
+        std::string cmd = "rm -rf '" + dir + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+        EXPECT_TRUE(pAsserts.empty());
+    }
+};
+
+} // namespace
+
+TEST_F(SoundRing, PrimesWithSilenceThenPlaysFromTheFirstFrameAfterFour) {
+    ASSERT_EQ(pOut.queued.size(), 8u); // 8 primed queue buffers of silence
+    EXPECT_TRUE(pOut.playing);
+    EXPECT_EQ(ring().bufferBytes, BYTES);
+    for (const auto &b : pOut.queued) EXPECT_EQ(mark(b), 0);
+
+    // Three frames wait: a drained buffer is refilled with silence.
+    for (int16_t m = 1; m <= 3; m++) ASSERT_TRUE(produce(m));
+    play(1);
+    EXPECT_EQ(pOut.queued.back().size(), BYTES);
+    EXPECT_EQ(mark(pOut.queued.back()), 0);
+    EXPECT_EQ(ring().priming, 1);
+    // The fourth frame ends priming; that refill is still silent, the next one plays frame 1.
+    ASSERT_TRUE(produce(4));
+    play(1);
+    EXPECT_EQ(mark(pOut.queued.back()), 0);
+    EXPECT_EQ(ring().priming, 0);
+    play(1);
+    EXPECT_EQ(mark(pOut.queued.back()), 1);
+    EXPECT_EQ(ring().filled, 3);
+}
+
+TEST_F(SoundRing, SevenWaitingGiveNoBufferAndLoseNothing) {
+    for (int16_t m = 1; m <= 7; m++) ASSERT_TRUE(produce(m));
+    EXPECT_EQ(ring().filled, 7);
+    EXPECT_EQ(fSoundNextBuffer(), nullptr);
+    EXPECT_EQ(ring().filled, 7);
+    play(8);  // the 8 primed buffers; their refills: one silent (priming ends), then 1..7
+    play(8);
+    const std::vector<int> expect = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(playedMarks(), expect);
+    // Run dry: back to priming, and silence until 4 frames wait again.
+    EXPECT_EQ(ring().filled, 0);
+    play(1);
+    EXPECT_EQ(ring().priming, 1);
+    EXPECT_EQ(mark(pOut.queued.back()), 0);
+    for (int16_t m = 8; m <= 10; m++) ASSERT_TRUE(produce(m));
+    play(2);
+    EXPECT_EQ(mark(pOut.queued.back()), 0);
+    ASSERT_TRUE(produce(11));
+    play(2);
+    EXPECT_EQ(mark(pOut.queued.back()), 8);
+}
+
+TEST_F(SoundRing, BackloggedAboveFourWaiting) {
+    const int expect[] = {0, 0, 0, 0, 0, 1, 1, 1};
+    for (int n = 0; n <= 7; n++) {
+        EXPECT_EQ(fSoundBacklogged(), expect[n]) << n << " waiting";
+        if (n < 7) {
+            ASSERT_TRUE(produce(int16_t(n + 1)));
+        }
+    }
+    // A turbo tick asks for no buffer while backlogged; playing brings it back under.
+    play(2); // silence that ends priming, then frame 1
+    EXPECT_EQ(ring().filled, 6);
+    play(1);
+    EXPECT_EQ(ring().filled, 5);
+    EXPECT_EQ(fSoundBacklogged(), 1);
+    play(1);
+    EXPECT_EQ(fSoundBacklogged(), 0);
+}
+
+TEST_F(SoundRing, RecordingHoldsExactlyThePlayedBuffersInOrder) {
+    fSoundToggleRecording();
+    ASSERT_TRUE(fSoundRecording());
+    EXPECT_EQ(pTitle, "Stop Recording Audio");
+    EXPECT_STREQ(fSoundRecordMenuTitle(), "Stop Recording Audio");
+    for (int16_t m = 1; m <= 6; m++) ASSERT_TRUE(produce(m));
+    play(4); // priming silence (not recorded), then frames 1 to 3
+    for (int16_t m = 7; m <= 9; m++) ASSERT_TRUE(produce(m));
+    play(4); // frames 4 to 7
+    fSoundToggleRecording();
+    EXPECT_FALSE(fSoundRecording());
+    EXPECT_EQ(pTitle, "Start Recording Audio...");
+    play(2); // after the stop: not recorded
+
+    const Wav w = readWav(pSavePath);
+    ASSERT_TRUE(w.valid);
+    EXPECT_EQ(w.format, 1);
+    EXPECT_EQ(w.channels, 1);
+    EXPECT_EQ(w.rate, 44100u);
+    EXPECT_EQ(w.bits, 16);
+    ASSERT_EQ(w.samples.size(), 7 * FRAME);
+    EXPECT_EQ(wavMarks(w), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    // Exactly what went to the output up to the stop, in playing order.
+    std::vector<int16_t> sent;
+    auto append = [&](const std::vector<uint8_t> &b) {
+        if (mark(b) < 1 || mark(b) > 7) return;
+        for (size_t i = 0; i < b.size(); i += 2) sent.push_back(int16_t(b[i] | b[i + 1] << 8));
+    };
+    for (const auto &b : pOut.played) append(b);
+    for (const auto &b : pOut.queued) append(b);
+    EXPECT_EQ(w.samples, sent);
+}
+
+TEST_F(SoundRing, RecordingWithoutPlayedBuffersIsAnEmptyValidFile) {
+    fSoundToggleRecording();
+    ASSERT_TRUE(fSoundRecording());
+    ASSERT_TRUE(produce(1));
+    play(1); // still priming
+    fSoundStop(); // the window closes: the recording ends, the title comes back
+    EXPECT_FALSE(fSoundRecording());
+    EXPECT_EQ(pTitle, "Start Recording Audio...");
+    const Wav w = readWav(pSavePath);
+    EXPECT_TRUE(w.valid);
+    EXPECT_TRUE(w.samples.empty());
+}
+
+TEST_F(SoundRing, CancelledPanelRecordsNothing) {
+    pSaveConfirms = false;
+    fSoundToggleRecording();
+    EXPECT_FALSE(fSoundRecording());
+    EXPECT_FALSE(exists(pSavePath));
+    EXPECT_TRUE(pPlacards.empty());
+}
+
+TEST_F(SoundRing, QuickRecordNumbersTheDesktopFiles) {
+    const char *names[] = {"Game.col.000.wav", "Game.col.001.wav", "Game.col.002.wav"};
+    for (int n = 0; n < 3; n++) {
+        pPlacards.clear();
+        fSoundQuickRecord();
+        ASSERT_TRUE(fSoundRecording()) << n;
+        EXPECT_TRUE(exists(dir + "/" + names[n])) << names[n];
+        char text[64];
+        snprintf(text, sizeof text, "Quick Audio Recording (%.3i)", n);
+        EXPECT_EQ(pPlacards, std::vector<std::string>{text});
+        EXPECT_EQ(pTitle, "Stop Recording Audio");
+        pPlacards.clear();
+        fSoundQuickRecord();
+        EXPECT_FALSE(fSoundRecording());
+        EXPECT_EQ(pPlacards, std::vector<std::string>{"Recording Finished"});
+        EXPECT_EQ(pTitle, "Start Recording Audio...");
+        EXPECT_TRUE(readWav(dir + "/" + names[n]).valid);
+    }
+    // A gap is filled first: without 001 the next is 001 again.
+    ASSERT_EQ(unlink((dir + "/" + names[1]).c_str()), 0);
+    pPlacards.clear();
+    fSoundQuickRecord();
+    EXPECT_EQ(pPlacards, std::vector<std::string>{"Quick Audio Recording (001)"});
+}
+
+TEST_F(SoundRing, AFileThatCannotBeCreatedDoesNotStart) {
+    struct Case {
+        const char *name;
+        bool quick;
+        std::string path; // save panel path, or the Desktop for the quick key
+    };
+    const Case cases[] = {
+        {"panel, missing folder", false, dir + "/missing/Audio Recording.wav"},
+        {"panel, a folder in the way", false, dir},
+        {"quick, missing Desktop", true, dir + "/missing"},
+        {"quick, no Desktop", true, ""},
+    };
+    for (const Case &c : cases) {
+        pPlacards.clear();
+        if (c.quick) {
+            pDesktop = c.path;
+            fSoundQuickRecord();
+        } else {
+            pSavePath = c.path;
+            fSoundToggleRecording();
+        }
+        EXPECT_FALSE(fSoundRecording()) << c.name;
+        EXPECT_EQ(pPlacards, std::vector<std::string>{"Audio Recording Failed: Cannot Create File"})
+            << c.name;
+        EXPECT_EQ(pTitle, "") << c.name;
+    }
+    // Recording works again once the place is writable.
+    pDesktop = dir;
+    fSoundQuickRecord();
+    EXPECT_TRUE(fSoundRecording());
+}
+
+TEST_F(SoundRing, AWriteErrorStopsAndKeepsAValidFile) {
+    // The file may grow to the header and two and a half frames: the third write fails.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    lim.rlim_cur = WAV_HEADER_BYTES + 2 * BYTES + BYTES / 2;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+
+    fSoundToggleRecording();
+    ASSERT_TRUE(fSoundRecording());
+    for (int16_t m = 1; m <= 5; m++) ASSERT_TRUE(produce(m));
+    play(4); // silence, then frames 1, 2, 3: the third does not fit
+    EXPECT_FALSE(fSoundRecording());
+    EXPECT_EQ(pPlacards, std::vector<std::string>{"Recording Stopped: Write Error"});
+    EXPECT_EQ(pTitle, "Start Recording Audio...");
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    signal(SIGXFSZ, SIG_DFL);
+
+    const Wav w = readWav(pSavePath);
+    EXPECT_TRUE(w.valid);
+    EXPECT_EQ(wavMarks(w), (std::vector<int>{1, 2}));
+    EXPECT_EQ(w.samples.size(), 2 * FRAME);
+    // Playing goes on without the recording.
+    EXPECT_EQ(mark(pOut.queued.back()), 3);
+}
+
+TEST_F(SoundRing, RecordingStopsBeforeTheSizeLimit) {
+    prvSoundSetRecordLimit(3 * BYTES + 10);
+    fSoundToggleRecording();
+    ASSERT_TRUE(fSoundRecording());
+    for (int16_t m = 1; m <= 6; m++) ASSERT_TRUE(produce(m));
+    play(8); // silence, then frames 1 to 3 fit and 4 would pass the limit
+    EXPECT_FALSE(fSoundRecording());
+    EXPECT_EQ(pPlacards, std::vector<std::string>{"Recording Finished: File Size Limit"});
+    const Wav w = readWav(pSavePath);
+    EXPECT_TRUE(w.valid);
+    EXPECT_EQ(wavMarks(w), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(SoundRing, NoAudioOutputRunsSilently) {
+    fSoundStop();
+    pOut.available = false;
+    fSoundStart();
+    EXPECT_EQ(fSoundNextBuffer(), nullptr);
+    EXPECT_EQ(fSoundBacklogged(), 0);
+    fSoundPump();
+    fSoundToggleRecording();
+    EXPECT_FALSE(fSoundRecording());
+    EXPECT_EQ(pPlacards, std::vector<std::string>{"Audio Recording Failed: No Sound Output"});
+    EXPECT_TRUE(pAsserts.empty());
+    // A console without sound starts nothing at all.
+    fSoundStop();
+    pOut.available = true;
+    config.uses_sound = 0;
+    fSoundStart();
+    EXPECT_FALSE(pOut.open);
+    EXPECT_EQ(fSoundNextBuffer(), nullptr);
+}
+
+// The writer at the format's real limit: the RIFF size field ends at 0xFFFFFFFF. The data sits
+// 4 GiB into a sparse file, so nearly nothing is written.
+TEST(WavWriter, TheLastBytesBeforeTheFormatLimit) {
+    char tmpl[] = "/tmp/ombrel_wav_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string path = dir + "/big.wav";
+    WavWriter w;
+    ASSERT_EQ(wav_open(&w, path.c_str(), 44100, 1, 16), 1);
+    w.dataBytes = WAV_MAX_DATA_BYTES - 4;
+    const int16_t s[3] = {1, 2, 3};
+    EXPECT_EQ(wav_write(&w, s, 6), WAV_FULL);
+    EXPECT_EQ(w.dataBytes, WAV_MAX_DATA_BYTES - 4);
+    const WavResult last = wav_write(&w, s, 4);
+    if (last == WAV_ERROR) {
+        wav_close(&w);
+        unlink(path.c_str());
+        rmdir(dir.c_str());
+        GTEST_SKIP() << "the file system refuses a 4 GiB sparse file";
+    }
+    EXPECT_EQ(last, WAV_OK);
+    EXPECT_EQ(wav_write(&w, s, 2), WAV_FULL);
+    EXPECT_EQ(wav_close(&w), 1);
+    std::ifstream f(path, std::ios::binary);
+    uint8_t h[44];
+    f.read(reinterpret_cast<char *>(h), 44);
+    EXPECT_EQ(le32(h + 4), 0xFFFFFFFFu);
+    EXPECT_EQ(le32(h + 40), WAV_MAX_DATA_BYTES);
+    unlink(path.c_str());
+    rmdir(dir.c_str());
+}
