@@ -18,7 +18,7 @@ uint32_t fFrameRateShown();
 // corner the widest value would cover is cleared first, so no stale digit stays.
 void fFrameRateDraw(Pixel555 *front, int32_t pitchBytes, int32_t width);
 
-// Built-in body of the public entry point (the plug-in forwarding lives in qb_main): a new
-// emulated frame rate; restarts the timer and the sound when a window exists. 0 is a fatal
-// assertion.
+// Built-in body behind the public fSetFrameRate (qb_main, which forwards to the plug-in when
+// it is active): a new emulated frame rate; restarts the timer and the sound when a
+// window exists. 0 is a fatal assertion.
 void fSetFrameRateBuiltIn(uint32_t fps);

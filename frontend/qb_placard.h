@@ -12,14 +12,20 @@ constexpr double QB_PLACARD_SHOW_SECONDS = 2.0;
 constexpr double QB_PLACARD_END_SECONDS = 2.5;
 constexpr int32_t QB_PLACARD_FONT_PIXELS = 12; // DejaVu Sans at a fixed pixel size
 
-// Built-in body of the public entry point fDisplayPlacard (UTF-8 text). Does nothing while
-// QB::Interface::DisplayPlacards is off.
+// The public entry point fDisplayPlacard (qb_main) forwards to the plug-in when
+// it is active and otherwise runs this: a new placard of UTF-8 text, or the same one shown
+// again for its full time. Does nothing while QB::Interface::DisplayPlacards is off.
 void fDisplayPlacardBuiltIn(const char *text);
 
 uint8_t fPlacardActive(); // a placard is showing
 // Copies or fades the placard over the front image, clipped to it; ends it after 2.5 s.
 void fPlacardDraw(Pixel555 *front, int32_t frontWidth, int32_t frontHeight);
 
-// For tests and the screenshot code: the current text ("" before any) and bitmap size.
+// The current text ("" before any) and bitmap size; main thread.
 const char *fPlacardText();
 void fPlacardSize(int32_t *width, int32_t *height);
+
+// Renders text as a placard bitmap (grey panel, black outline, black text in DejaVu Sans)
+// into a new malloc'd buffer of *width × *height pixels, first row at the top. Returns 0 when
+// the text cannot be measured or the buffer not allocated. Main thread (qb_placard_text.cpp).
+uint8_t fPlacardRenderText(const char *text, Pixel555 **pixels, int32_t *width, int32_t *height);

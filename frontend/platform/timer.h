@@ -12,11 +12,11 @@ typedef void (*PlatformTickFunc)();
 struct PlatformDeadline {
     double t0;       // time of tick 0, seconds of platform_clock_now
     double interval; // seconds between ticks, above 0
-    uint64_t n;      // index of the next tick
+    uint64_t n;      // index of the tick last scheduled
 };
 
-// After a tick that ran at `now`: moves n to the first tick strictly after now (dropping every
-// tick already missed) and returns the seconds left until it.
+// After tick n ran at `now`: moves n to the first later tick that falls strictly after now
+// (dropping every tick already missed) and returns the seconds left until it.
 double platform_deadline_advance(PlatformDeadline *deadline, double now);
 
 // Starts calling tick every interval seconds (0: as often as possible), replacing any running

@@ -1,0 +1,136 @@
+// The OpenGL side of the video path: two rectangle textures over the front buffers, an
+// orthographic projection in view pixels, and the one quad that shows the newest finished
+// front buffer. Fixed-function OpenGL 2.1 (compatibility profile); main thread, with the
+// view's context current (fViewMakeCurrent).
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <cstdio>
+
+#include "qb_render.h"
+#include "qb_view.h"
+#include "qb_window.h"
+
+uint32_t gViewWidth = 0, gViewHeight = 0;
+int32_t gSkipDrawCount = 0;
+uint8_t gRendererInited = 0;
+
+static GLuint gTextures[2] = {0, 0};
+static uint32_t pTextureWidth = 0, pTextureHeight = 0; // size the textures were made for
+
+void fRenderDeleteTextures() {
+    if (gTextures[0] || gTextures[1]) {
+        if (fViewMakeCurrent()) glDeleteTextures(2, gTextures);
+    }
+    gTextures[0] = gTextures[1] = 0;
+    pTextureWidth = pTextureHeight = 0;
+    gRendererInited = 0;
+}
+
+void fRenderSetupTextures() {
+    if (!fViewMakeCurrent()) return;
+    fViewSize(&gViewWidth, &gViewHeight);
+
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_DITHER);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_RECTANGLE);
+
+    // Textures are made once per front size; a new size deletes the old ones first.
+    if (!gTextures[0] || pTextureWidth != gFrontVideoWidth || pTextureHeight != gFrontVideoHeight) {
+        if (gTextures[0] || gTextures[1]) glDeleteTextures(2, gTextures);
+        glGenTextures(2, gTextures);
+        for (int i = 0; i < 2; i++) {
+            glBindTexture(GL_TEXTURE_RECTANGLE, gTextures[i]);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(gFrontVideoWidth));
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+            glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            // A Pixel555 goes up unchanged: bit 15 lands in alpha, which nothing uses.
+            glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGB5_A1, GLsizei(gFrontVideoWidth),
+                         GLsizei(gFrontVideoHeight), 0, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV,
+                         gFrontVideoBuffer[i]);
+        }
+        pTextureWidth = gFrontVideoWidth;
+        pTextureHeight = gFrontVideoHeight;
+    }
+    glViewport(0, 0, GLsizei(gViewWidth), GLsizei(gViewHeight));
+}
+
+void fRenderSetProjection() {
+    if (!fWindowExists() || !fViewMakeCurrent()) return;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, gViewWidth, 0, gViewHeight, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void fRenderSetTextureParams() {
+    if (!fWindowExists() || !fViewMakeCurrent()) return;
+    for (int i = 0; i < 2; i++) {
+        if (!gTextures[i]) continue;
+        glBindTexture(GL_TEXTURE_RECTANGLE, gTextures[i]);
+        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+}
+
+// Swaps never wait for the display: the interval 0 is part of the default format set before
+// the application object exists (fViewSetDefaultFormat), so there is nothing to change here.
+void fRenderSetSwapInterval() {}
+
+void fRenderInitGL() {
+    gFrameReady[0].store(0, std::memory_order_release);
+    gFrameReady[1].store(0, std::memory_order_release);
+    fRenderSetupTextures();
+    fRenderForceClear();
+    fRenderSetProjection();
+    fRenderSetTextureParams();
+    fRenderSetSwapInterval();
+    gRendererInited = 1;
+}
+
+void fRenderDraw() {
+    if (!gRendererInited) {
+        puts("Renderer called prior to init. This isn't supposed to happen.");
+        return;
+    }
+    if (gSkipDrawCount > 0) {
+        gSkipDrawCount--;
+        return;
+    }
+    // Textures made for another front size wait for fRenderSetupTextures.
+    if (!gTextures[0] || !gFrontVideoBuffer[0] || pTextureWidth != gFrontVideoWidth ||
+        pTextureHeight != gFrontVideoHeight)
+        return;
+    const uint32_t set = fRenderChooseShownSet();
+    const GLfloat fw = GLfloat(gFrontVideoWidth), fh = GLfloat(gFrontVideoHeight);
+    const GLfloat vw = GLfloat(gViewWidth), vh = GLfloat(gViewHeight);
+
+    glEnable(GL_TEXTURE_RECTANGLE);
+    glBindTexture(GL_TEXTURE_RECTANGLE, gTextures[set]);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(gFrontVideoWidth));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, GLsizei(gFrontVideoWidth),
+                    GLsizei(gFrontVideoHeight), GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV,
+                    gFrontVideoBuffer[set]);
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(1, 1, 1, 1);
+    // Texture coordinates in pixels; image row 0 at the top of the view.
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, fh);
+    glVertex2f(0, 0);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, vh);
+    glTexCoord2f(fw, 0);
+    glVertex2f(vw, vh);
+    glTexCoord2f(fw, fh);
+    glVertex2f(vw, 0);
+    glEnd();
+    glFlush();
+}

@@ -1,0 +1,203 @@
+// The emulation window and its delegate. The window is a plain top-level QWidget holding the
+// view; QBWindowDelegate watches it (close, drag and drop, loss of the keyboard) and is the
+// timer's target. Main thread.
+#include "qb_window.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "qb_app.h"
+#include "qb_file.h"
+#include "qb_input.h"
+#include "qb_main.h"
+#include "qb_main_loop.h"
+#include "qb_prefs.h"
+#include "qb_recent.h"
+#include "qb_render.h"
+#include "qb_sound.h"
+#include "qb_view.h"
+#include "qb_view_delegate.h"
+
+class QBWindowDelegate : public QObject {
+  public:
+    void delegateTimerExec() { fTimerTick(); }
+    void windowWillClose();
+    bool draggingEntered(QDragEnterEvent *e);
+    bool performDragOperation(QDropEvent *e);
+    void windowDidResignKey() { fKeysReleaseAll(); }
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+static QWidget *gWindow = nullptr;
+static QBWindowDelegate *gWindowDelegate = nullptr;
+
+static QBWindowDelegate *prvWindowDelegate() {
+    if (!gWindowDelegate) gWindowDelegate = new QBWindowDelegate();
+    QB_ASSERT(gWindowDelegate);
+    return gWindowDelegate;
+}
+
+// The single local file a drag carries, or an empty text.
+static QString prvSingleDroppedFile(const QMimeData *data) {
+    if (!data || !data->hasUrls()) return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls[0].isLocalFile()) return QString();
+    return urls[0].toLocalFile();
+}
+
+bool QBWindowDelegate::draggingEntered(QDragEnterEvent *e) {
+    if (!e->mimeData() || !e->mimeData()->hasUrls()) {
+        e->ignore();
+        return true;
+    }
+    e->setDropAction(Qt::LinkAction);
+    e->accept();
+    return true;
+}
+
+bool QBWindowDelegate::performDragOperation(QDropEvent *e) {
+    const QString path = prvSingleDroppedFile(e->mimeData());
+    if (path.isEmpty()) {
+        e->ignore();
+        return true;
+    }
+    e->acceptProposedAction();
+    fFileOpenURL(path.toUtf8().constData());
+    return true;
+}
+
+void QBWindowDelegate::windowWillClose() {
+    if (gConfigParameters && gConfigParameters->handle_close) gConfigParameters->handle_close();
+    fWindowClose();
+    // Without its window the program has nothing left to show: closing it quits.
+    fAppStop();
+}
+
+bool QBWindowDelegate::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != gWindow) return false;
+    switch (event->type()) {
+    case QEvent::Close:
+        event->ignore();
+        windowWillClose();
+        return true;
+    case QEvent::DragEnter: return draggingEntered(static_cast<QDragEnterEvent *>(event));
+    case QEvent::Drop: return performDragOperation(static_cast<QDropEvent *>(event));
+    case QEvent::WindowDeactivate: windowDidResignKey(); return false;
+    default: return false;
+    }
+}
+
+void fWindowContentSize(uint32_t blitterSize, uint32_t width, uint32_t height, int32_t aspect,
+                        uint32_t *contentWidth, uint32_t *contentHeight) {
+    const uint32_t w = blitterSize * width;
+    uint32_t h;
+    if (aspect == 1) h = (w * 3) / 4;
+    else if (aspect == 2) h = (w * 9) / 16;
+    else h = blitterSize * height;
+    *contentWidth = w;
+    *contentHeight = h;
+}
+
+uint8_t fWindowExists() { return gWindow ? 1 : 0; }
+
+void fWindowSetMinSize() {
+    if (!gWindow) return;
+    // Qt's minimum is of the content; the title bar is the window manager's.
+    gWindow->setMinimumSize(int(gBackVideoWidth), int(gBackVideoHeight));
+    gWindow->setSizeIncrement(1, 1);
+}
+
+void fWindowSetRepresentedURL(const char *path) {
+    if (!gWindow) return;
+    gWindow->setWindowFilePath(path ? QString::fromUtf8(path) : QString());
+}
+
+uint8_t fWindowIsKey() { return gWindow && gWindow->isActiveWindow() ? 1 : 0; }
+
+uint8_t fNetworkActive() { return 0; }
+
+void fWindowCreate() {
+    if (gWindow) fWindowClose();
+    gBackVideoWidth = gVideoWidth;
+    gBackVideoHeight = gVideoHeight;
+    QB_ASSERT(gBackVideoWidth > 0);
+    QB_ASSERT(gBackVideoHeight > 0);
+    if (gBackVideoWidth == 0 || gBackVideoHeight == 0) return;
+
+    fRenderAllocBuffers();
+    fRenderSelectBlitter();
+
+    uint32_t cw, ch;
+    fWindowContentSize(gBlitterSize, gBackVideoWidth, gBackVideoHeight,
+                       fPrefsGetInt(QB_PREF_ASPECT_RATIO), &cw, &ch);
+
+    gWindow = new QWidget(nullptr, Qt::Window);
+    gWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    gWindow->setWindowTitle(QString::fromUtf8(gConfigParameters->app_name));
+    QPalette palette = gWindow->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    gWindow->setPalette(palette);
+    gWindow->setAutoFillBackground(true);
+    gWindow->setAcceptDrops(true);
+    gWindow->installEventFilter(prvWindowDelegate());
+
+    gViewDelegate = new QBViewDelegate(gWindow);
+    QB_ASSERT(gViewDelegate);
+    gViewDelegate->setMouseTracking(gConfigParameters->uses_mouse != 0);
+    auto *layout = new QVBoxLayout(gWindow);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(gViewDelegate);
+
+    gWindow->resize(int(cw), int(ch));
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        gWindow->move(area.x() + (area.width() - int(cw)) / 2,
+                      area.y() + (area.height() - int(ch)) / 2);
+    }
+    fWindowSetMinSize();
+    gWindow->show();
+    gWindow->raise();
+    gWindow->activateWindow();
+    gViewDelegate->setFocus();
+
+    fSoundStart();
+    fRenderStartThread();
+    fTimerStart();
+    fKeysReleaseAll();
+    fMainLoopResetRate();
+}
+
+void fWindowClose() {
+    fRecentAdd(gCurrentFileURL, 1);
+    fRenderStopThread();
+    fTimerStop();
+    if (gWindow) {
+        gWindow->removeEventFilter(gWindowDelegate);
+        if (gViewDelegate) {
+            fRenderDeleteTextures();
+            fViewDoneCurrent();
+        }
+        gWindow->hide();
+        // Deleted later: the teardown may run inside one of the window's own events.
+        gWindow->deleteLater();
+        gWindow = nullptr;
+        gViewDelegate = nullptr;
+    }
+    fSoundStop();
+    gCurrentFileURL.clear();
+}
+
+void fQuit() {
+    if (gWindow) fWindowClose();
+    fAppStop();
+}
