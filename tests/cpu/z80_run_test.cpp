@@ -296,10 +296,48 @@ TEST_F(Z80Run, DescriptiveTexts) {
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(order[6], 255);
     EXPECT_EQ(order[26], 0);
+    const uint8_t *layout =
+        reinterpret_cast<const uint8_t *>(z80_describe(nullptr, Z80_DESCRIBE_WINDOW_LAYOUT));
+    ASSERT_NE(layout, nullptr);
+    const uint8_t boxes[20] = {27, 0, 53, 4,  0,  0, 26, 22, 27, 5,
+                               53, 8, 27, 14, 53, 8, 0,  23, 80, 1};
+    EXPECT_EQ(std::memcmp(layout, boxes, sizeof boxes), 0);
+    EXPECT_STRNE(z80_describe(nullptr, Z80_DESCRIBE_BANNER), "");
+    EXPECT_STRNE(z80_describe(nullptr, Z80_DESCRIBE_SOURCE), "");
     char buffer[16];
     fake_bus.memory[0x4000] = 0x3E;
     EXPECT_EQ(z80_disassemble_byte(buffer, 0x4000), 1);
     EXPECT_STREQ(buffer, "$3E");
+}
+
+} // namespace
+
+namespace {
+
+// A game state restores registers 1 to 24 from a file that may hold anything; the processor
+// must then run whatever memory holds without failing, as the console drives it.
+TEST(Z80RestoredState, AnyRegisterValuesAndAnyCodeRunSafely) {
+    uint32_t seed = 2024;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int trial = 0; trial < 300; ++trial) {
+        cpu_fresh();
+        for (uint8_t &byte : fake_bus.memory)
+            byte = next() >> 24;
+        fake_bus.port_input = next() >> 24;
+        for (int number = 1; number <= 24; ++number)
+            z80_write_register(number, next() >> 8);
+        for (int slice = 0; slice < 20; ++slice) {
+            int used = z80_run(298);
+            ASSERT_GE(used, 298);
+            if (slice % 7 == 3) {
+                z80_set_line(Z80_LINE_NMI, Z80_LINE_RAISED);
+                z80_set_line(Z80_LINE_NMI, Z80_LINE_CLEAR);
+            }
+        }
+        ASSERT_LE(z80_read_register(Z80_REG_PC), 0xFFFFu);
+        ASSERT_EQ(z80_context.pc.w.h, 0);
+        ASSERT_EQ(z80_context.sp.w.h, 0);
+    }
 }
 
 } // namespace
