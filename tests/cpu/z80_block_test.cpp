@@ -157,6 +157,31 @@ TEST_F(Z80Block, FlagsOfSingleSteps) {
     }
 }
 
+TEST_F(Z80Block, ARepeatingStepFlagsAsTheSingleStep) {
+    // LDIR, CPIR, INIR, OTIR and their decrementing twins set exactly the flags of LDI, CPI,
+    // INI, OUTI (and LDD, CPD, IND, OUTD) on the same state, whether or not they repeat.
+    uint32_t seed = 99;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (uint8_t single : {0xA0, 0xA1, 0xA2, 0xA3, 0xA8, 0xA9, 0xAA, 0xAB})
+        for (int i = 0; i < 200; ++i) {
+            unsigned af = next() & 0xFFFF, bc = next() & 0xFFFF, hl = next() & 0xFFFF;
+            uint8_t byte = next(), port = next();
+            if (i < 4) bc = (bc & 0xFF) | (i < 2 ? 0x0100 : 0x0200); // last and next-to-last
+            unsigned f[2];
+            for (int repeat = 0; repeat < 2; ++repeat) {
+                SetUp();
+                program({0xED, static_cast<uint8_t>(single | (repeat ? 0x10 : 0))});
+                fake_bus.memory[hl] = byte;
+                fake_bus.port_input = port;
+                cpu_set_main(af, bc, 0x4000, hl);
+                z80_run(0);
+                f[repeat] = z80_read_register(Z80_REG_AF) & 0xFF;
+            }
+            ASSERT_EQ(f[1], f[0]) << "ED " << std::hex << int(single | 0x10) << " AF=" << af
+                                  << " BC=" << bc << " HL=" << hl;
+        }
+}
+
 TEST_F(Z80Block, OutputStepsFlagAsTheInputStepsWhateverLHolds) {
     // OUTI and OUTD give the flags INI and IND give for the same byte, B and C.
     for (int dec = 0; dec < 2; ++dec)

@@ -98,6 +98,44 @@ TEST_F(Z80Costs, EveryUnprefixedOpcodeChargesItsMainEntryWhenNothingIsTaken) {
     }
 }
 
+TEST_F(Z80Costs, PrefixedInstructionsChargeTheIndexEntryAndStepRByForm) {
+    // The index forms step R three times, every other second byte twice, and each costs its
+    // index-table entry (plus the extra of a taken branch), never the unprefixed cost as well.
+    static const uint8_t index_forms[] = {
+        0x09, 0x19, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x34,
+        0x35, 0x36, 0x39, 0x44, 0x45, 0x46, 0x4C, 0x4D, 0x4E, 0x54, 0x55, 0x56, 0x5C, 0x5D, 0x5E,
+        0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E,
+        0x6F, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x77, 0x7C, 0x7D, 0x7E, 0x84, 0x85, 0x86, 0x8C,
+        0x8D, 0x8E, 0x94, 0x95, 0x96, 0x9C, 0x9D, 0x9E, 0xA4, 0xA5, 0xA6, 0xAC, 0xAD, 0xAE, 0xB4,
+        0xB5, 0xB6, 0xBC, 0xBD, 0xBE, 0xE1, 0xE3, 0xE5, 0xE9, 0xF9};
+    static_assert(sizeof index_forms == 85, "the index forms besides CB");
+    for (uint8_t prefix : {0xDD, 0xFD})
+        for (int op = 0; op < 256; ++op) {
+            if (op == 0xCB || op == 0xDD || op == 0xED || op == 0xFD || op == 0xFB) continue;
+            bool index_form = false;
+            for (uint8_t f : index_forms)
+                index_form |= f == op;
+            // Z, C, P/V and S set: the Z, C, PE and M forms are taken, the others not.
+            bool taken = op == 0x10 || op == 0x28 || op == 0x38 ||
+                         ((op & 0xC7) == 0xC0 && (op & 0x08)) ||
+                         ((op & 0xC7) == 0xC4 && (op & 0x08));
+            cpu_fresh();
+            fake_bus_load(0x8000, {prefix, static_cast<uint8_t>(op), 0x02, 0x90});
+            z80_write_register(Z80_REG_PC, 0x8000);
+            z80_write_register(Z80_REG_SP, 0xF000);
+            z80_write_register(Z80_REG_AF, 0x00C5);
+            z80_write_register(Z80_REG_BC, 0x0200);
+            unsigned r = cpu_r();
+            int expect = z80_cycles_index[op] + (taken ? z80_cycles_extra[op] : 0);
+            EXPECT_EQ(z80_run(0), expect) << std::hex << int(prefix) << " " << op;
+            EXPECT_EQ((cpu_r() - r) & 0x7F, index_form ? 3u : 2u)
+                << std::hex << int(prefix) << " " << op;
+            if (!index_form) {
+                EXPECT_EQ(z80_cycles_index[op], 4) << std::hex << op;
+            }
+        }
+}
+
 TEST_F(Z80Costs, PublishedCountsOfTheTables) {
     // Spot values of the six tables that the rest of the core's behaviour leans on.
     EXPECT_EQ(z80_cycles_main[0x00], 4);
