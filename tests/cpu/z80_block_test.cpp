@@ -182,6 +182,37 @@ TEST_F(Z80Block, ARepeatingStepFlagsAsTheSingleStep) {
         }
 }
 
+TEST_F(Z80Block, InputStepFlagsFollowTheParityTables) {
+    // The P/V rule of the block input and output steps: the B table, the table of C and the
+    // byte's low bits, and bit 2 of the byte and of C, all XORed.
+    static const uint8_t by_c_inc[16] = {0, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0};
+    static const uint8_t by_c_dec[16] = {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1};
+    static const char *const by_b[16] = {
+        "0011010011001011", "0100101100110100", "1100101100110100", "1011010011001011",
+        "0100101100110100", "1011010011001011", "0011010011001011", "0100101100110100",
+        "1100101100110100", "1011010011001011", "0011010011001011", "0100101100110100",
+        "1011010011001011", "0100101100110100", "1100101100110100", "1011010011001011"};
+    for (int dec = 0; dec < 2; ++dec)
+        for (unsigned b = 0; b < 256; ++b)
+            for (unsigned c = 0; c < 256; c += 3)
+                for (unsigned v : {0x00u, 0x01u, 0x02u, 0x03u, 0x04u, 0x07u, 0x80u, 0xFEu}) {
+                    program({0xED, static_cast<uint8_t>(dec ? 0xAA : 0xA2)});
+                    fake_bus.port_input = v;
+                    cpu_set_main(0x00FF, b << 8 | c, 0, 0x9000);
+                    z80_write_register(Z80_REG_PC, 0x8000);
+                    z80_run(0);
+                    unsigned nb = (b - 1) & 0xFF;
+                    unsigned k = ((dec ? c - 1 : c + 1) & 0xFF) + v;
+                    unsigned parity = (by_b[nb >> 4][nb & 15] - '0') ^
+                                      (dec ? by_c_dec : by_c_inc)[(c & 3) * 4 + (v & 3)] ^
+                                      ((v ^ c) >> 2 & 1);
+                    unsigned f = (nb & 0xA8) | (nb == 0 ? 0x40 : 0) | (v & 0x80 ? 0x02 : 0) |
+                                 (k > 0xFF ? 0x11 : 0) | (parity ? 0x04 : 0);
+                    ASSERT_EQ(z80_read_register(Z80_REG_AF) & 0xFF, f)
+                        << (dec ? "IND" : "INI") << " B=" << b << " C=" << c << " v=" << v;
+                }
+}
+
 TEST_F(Z80Block, OutputStepsFlagAsTheInputStepsWhateverLHolds) {
     // OUTI and OUTD give the flags INI and IND give for the same byte, B and C.
     for (int dec = 0; dec < 2; ++dec)
