@@ -1,0 +1,90 @@
+// End to end, under a private Xvfb: the program started with one of our test cartridges shows
+// the console's own frame in its window (at 1x and, through the preferences, 2x), the same
+// when the cartridge comes through "-stdin", and closing the window ends it with status 0.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/cartridges/test_cartridges.h"
+#include "x_session.h"
+
+namespace {
+
+XSession gSession;
+std::string gStartProblem;
+
+class EndToEnd : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!xsession_start(&gSession, &gStartProblem)) gSession.display = -1;
+    }
+    static void TearDownTestSuite() { xsession_stop(&gSession); }
+};
+
+// Pixels of the captured window that differ from the console's frame scaled by scale (the
+// window shows each 5-bit channel expanded to 8 bits).
+int mismatches(const std::vector<uint32_t> &rgb, int w, int h, const std::vector<uint16_t> &frame,
+               int scale) {
+    if (w != 256 * scale || h != 192 * scale) return w * h + 1;
+    int bad = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const uint16_t p = frame[size_t(y / scale) * 256 + x / scale];
+            const uint32_t c = rgb[size_t(y) * w + x];
+            const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            if ((r >> 3) != ((p >> 10) & 31u) || (g >> 3) != ((p >> 5) & 31u) ||
+                (b >> 3) != (p & 31u))
+                bad++;
+        }
+    return bad;
+}
+
+struct Case {
+    const char *name;
+    int scale;
+    const char *type;
+    bool viaStdin;
+};
+
+TEST_F(EndToEnd, WindowShowsTheConsoleFrameAndClosingEndsTheProgram) {
+    ASSERT_GE(gSession.display, 0) << gStartProblem;
+    std::vector<uint16_t> frame;
+    ASSERT_TRUE(console_frame(OMBREL_CART_PICTURE, 120, &frame));
+    const Case cases[] = {
+        {"Plain 1x", 1, "Plain", false},
+        {"Plain 2x", 2, "Plain", false},
+        {"standard input", 1, "Plain", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        xsession_write_prefs(&gSession, {{"QB::Video::BlitterSize", c.scale}},
+                             {{"QB::Video::BlitterType", c.type}});
+        const std::vector<std::string> args =
+            c.viaStdin ? std::vector<std::string>{"-stdin"}
+                       : std::vector<std::string>{OMBREL_CART_PICTURE};
+        const pid_t child =
+            xsession_launch(&gSession, OMBREL_PROGRAM, args, c.viaStdin ? OMBREL_CART_PICTURE : "");
+        ASSERT_GT(child, 0);
+        const unsigned long window = xsession_find_window(&gSession, "Ombrel", 20);
+        if (!window) {
+            xsession_wait(child, 0);
+            FAIL() << "no window";
+        }
+        // The picture settles once the cartridge has drawn it; poll until it matches.
+        int w = 0, h = 0, bad = -1;
+        std::vector<uint32_t> rgb;
+        for (int attempt = 0; attempt < 100 && bad != 0; attempt++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (xsession_capture(&gSession, window, &w, &h, &rgb))
+                bad = mismatches(rgb, w, h, frame, c.scale);
+        }
+        EXPECT_EQ(w, 256 * c.scale);
+        EXPECT_EQ(h, 192 * c.scale);
+        EXPECT_EQ(bad, 0);
+        xsession_close_window(&gSession, window);
+        EXPECT_EQ(xsession_wait(child, 15), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+// The X session helpers of the end-to-end tests.
+#include "x_session.h"
+
+// Qt before Xlib: Xlib's macros (Bool, Status, CursorShape) clash with Qt's names.
+#include <QSettings>
+#include <QString>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "console/tesquin.h"
+
+static double prvNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+static void prvSleep(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+static bool prvExists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool xsession_start(XSession *s, std::string *why) {
+    char tmpl[] = "/tmp/ombrel-e2e-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        *why = "no temporary folder";
+        return false;
+    }
+    s->home = tmpl;
+    mkdir((s->home + "/config").c_str(), 0700);
+    mkdir((s->home + "/data").c_str(), 0700);
+    for (int n = 90; n < 190; n++) {
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (prvExists(lock) || prvExists(sock)) continue;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string d = ":" + std::to_string(n);
+            execlp("Xvfb", "Xvfb", d.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   "-noreset", (char *)nullptr);
+            _exit(127);
+        }
+        if (pid < 0) break;
+        const std::string name = ":" + std::to_string(n);
+        for (double t0 = prvNow(); prvNow() - t0 < 10;) {
+            if (Display *d = XOpenDisplay(name.c_str())) {
+                s->display = n;
+                s->xvfb = pid;
+                s->x = d;
+                return true;
+            }
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid) break; // lost the race for n: next
+            prvSleep(0.05);
+        }
+        if (!s->x) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    *why = "Xvfb could not be started";
+    return false;
+}
+
+void xsession_stop(XSession *s) {
+    if (s->x) XCloseDisplay(static_cast<Display *>(s->x));
+    s->x = nullptr;
+    if (s->xvfb > 0) {
+        kill(s->xvfb, SIGTERM);
+        waitpid(s->xvfb, nullptr, 0);
+    }
+    s->xvfb = -1;
+    if (!s->home.empty()) {
+        const std::string cmd = "rm -rf '" + s->home + "'";
+        if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", s->home.c_str());
+    }
+}
+
+void xsession_write_prefs(const XSession *s, const std::vector<std::pair<std::string, int>> &ints,
+                          const std::vector<std::pair<std::string, std::string>> &strings) {
+    QSettings store(QString::fromStdString(s->home + "/config/Quenlaven/Ombrel.ini"),
+                    QSettings::IniFormat);
+    for (auto &kv : ints) store.setValue(QString::fromStdString(kv.first), kv.second);
+    for (auto &kv : strings)
+        store.setValue(QString::fromStdString(kv.first), QString::fromStdString(kv.second));
+    store.sync();
+}
+
+pid_t xsession_launch(const XSession *s, const std::string &program,
+                      const std::vector<std::string> &args, const std::string &stdinPath) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const std::string display = ":" + std::to_string(s->display);
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("HOME", s->home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (s->home + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (s->home + "/data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", s->home.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("QT_QPA_PLATFORM");
+    if (!stdinPath.empty()) {
+        const int in = open(stdinPath.c_str(), O_RDONLY);
+        if (in >= 0) dup2(in, 0);
+    }
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+static Window prvFind(Display *d, Window w, const char *title) {
+    char *name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+        const bool match = strcmp(name, title) == 0;
+        XFree(name);
+        XWindowAttributes a;
+        if (match && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    Window found = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n && !found; i++) found = prvFind(d, children[i], title);
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+unsigned long xsession_find_window(XSession *s, const char *title, double timeout) {
+    Display *d = static_cast<Display *>(s->x);
+    for (double t0 = prvNow(); prvNow() - t0 < timeout; prvSleep(0.1)) {
+        const Window w = prvFind(d, DefaultRootWindow(d), title);
+        if (w) return w;
+    }
+    return 0;
+}
+
+bool xsession_capture(XSession *s, unsigned long window, int *width, int *height,
+                      std::vector<uint32_t> *rgb) {
+    Display *d = static_cast<Display *>(s->x);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, window, &a)) return false;
+    XImage *image = XGetImage(d, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image) return false;
+    *width = a.width;
+    *height = a.height;
+    rgb->assign(size_t(a.width) * a.height, 0);
+    for (int y = 0; y < a.height; y++)
+        for (int x = 0; x < a.width; x++)
+            (*rgb)[size_t(y) * a.width + x] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return true;
+}
+
+void xsession_close_window(XSession *s, unsigned long window) {
+    Display *d = static_cast<Display *>(s->x);
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+int xsession_wait(pid_t child, double timeout) {
+    int status = 0;
+    for (double t0 = prvNow(); prvNow() - t0 < timeout; prvSleep(0.05)) {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}
+
+double xsession_cpu_seconds(pid_t child) {
+    const std::string path = "/proc/" + std::to_string(child) + "/stat";
+    FILE *f = fopen(path.c_str(), "r");
+    if (!f) return -1;
+    char buffer[1024];
+    const size_t got = fread(buffer, 1, sizeof buffer - 1, f);
+    fclose(f);
+    buffer[got] = 0;
+    // Fields after the command name in parentheses; utime and stime are fields 14 and 15.
+    const char *p = strrchr(buffer, ')');
+    if (!p) return -1;
+    unsigned long long utime = 0, stime = 0;
+    if (sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) !=
+        2)
+        return -1;
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+bool console_frame(const char *path, int frames, std::vector<uint16_t> *frame) {
+    FILE *f = fopen(path, "rb");
+    if (!f) return false;
+    std::vector<uint8_t> rom;
+    uint8_t buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0) rom.insert(rom.end(), buffer, buffer + got);
+    fclose(f);
+    if (tesquin_init() != 0 || tesquin_load(rom.data(), rom.size()) != 0) return false;
+    frame->assign(size_t(VDP_SCREEN_WIDTH) * VDP_SCREEN_HEIGHT, 0);
+    std::vector<int16_t> sound(TESQUIN_SAMPLES_PER_FRAME);
+    for (int i = 0; i < frames; i++) tesquin_frame(frame->data(), sound.data());
+    return true;
+}
