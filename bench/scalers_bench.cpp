@@ -29,7 +29,8 @@ std::vector<Pixel555> console_frame(unsigned seed) {
             const Pixel555 fg = PALETTE[rng() & 15], bg = PALETTE[rng() & 15];
             for (int y = ty; y < ty + 8; ++y) {
                 const unsigned bits = rng() & 0xff;
-                for (int x = tx; x < tx + 8; ++x) f[(size_t)y * W + x] = (bits >> (x - tx)) & 1 ? fg : bg;
+                for (int x = tx; x < tx + 8; ++x)
+                    f[(size_t)y * W + x] = (bits >> (x - tx)) & 1 ? fg : bg;
             }
         }
     for (int s = 0; s < 32; ++s) {
@@ -57,7 +58,8 @@ void run(benchmark::State &state, const BlitterEntry *e, bool full) {
     static const std::vector<Pixel555> a = console_frame(1);
     static const std::vector<Pixel555> b = [] {
         auto f = a;
-        for (Pixel555 &p : f) p ^= 0x0421; // every pixel differs from frame a
+        for (Pixel555 &p : f)
+            p ^= 0x0421; // every pixel differs from frame a
         return f;
     }();
     Buffers buf;
@@ -72,7 +74,8 @@ void run(benchmark::State &state, const BlitterEntry *e, bool full) {
         e->func(buf.frame(which), 2 * W, buf.delta.data(), buf.front.data(), dstPitch, W, H);
         benchmark::ClobberMemory();
     }
-    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
 
 } // namespace

@@ -26,10 +26,20 @@ template <int Size, int Level> struct ArcadeRule {
 // Size 2 takes its source rows in pairs (four output rows, the whole mask); sizes 3 and 5
 // draw any height row by row, size 4 carries the whole mask in every block.
 #define ARCADE_FAMILY(NAME, LEVEL)                                                                 \
-    void NAME##_2x(BLITTER_ARGS) { units_2x<ArcadeRule<2, LEVEL>, true>(src, srcPitch, delta, dst, dstPitch, width, height); } \
-    void NAME##_3x(BLITTER_ARGS) { units_groups<3, ArcadeRule<3, LEVEL>, false, false>(src, srcPitch, delta, dst, dstPitch, width, height); } \
-    void NAME##_4x(BLITTER_ARGS) { units_4x<ArcadeRule<4, LEVEL>, false>(src, srcPitch, delta, dst, dstPitch, width, height); } \
-    void NAME##_5x(BLITTER_ARGS) { units_groups<5, ArcadeRule<5, LEVEL>, false, false>(src, srcPitch, delta, dst, dstPitch, width, height); }
+    void NAME##_2x(BLITTER_ARGS) {                                                                 \
+        units_2x<ArcadeRule<2, LEVEL>, true>(src, srcPitch, delta, dst, dstPitch, width, height);  \
+    }                                                                                              \
+    void NAME##_3x(BLITTER_ARGS) {                                                                 \
+        units_groups<3, ArcadeRule<3, LEVEL>, false, false>(src, srcPitch, delta, dst, dstPitch,   \
+                                                            width, height);                        \
+    }                                                                                              \
+    void NAME##_4x(BLITTER_ARGS) {                                                                 \
+        units_4x<ArcadeRule<4, LEVEL>, false>(src, srcPitch, delta, dst, dstPitch, width, height); \
+    }                                                                                              \
+    void NAME##_5x(BLITTER_ARGS) {                                                                 \
+        units_groups<5, ArcadeRule<5, LEVEL>, false, false>(src, srcPitch, delta, dst, dstPitch,   \
+                                                            width, height);                        \
+    }
 
 ARCADE_FAMILY(blit_arcade, 0)
 ARCADE_FAMILY(blit_arcade_25pct, 25)

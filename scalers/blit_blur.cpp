@@ -59,16 +59,16 @@ void block_3x(Pixel555 *o, uint32_t pitch, Pixel555 P, Pixel555 R, Pixel555 B, P
 void block_4x(Pixel555 *o, uint32_t pitch, Pixel555 P, Pixel555 R, Pixel555 B, Pixel555 BR) {
     if (P == R && P == B && P == BR) {
         const uint64_t w = pack4(P, P, P, P);
-        for (int r = 0; r < 4; ++r) store64(at_bytes<Pixel555>(o, (size_t)r * pitch), w);
+        for (int r = 0; r < 4; ++r)
+            store64(at_bytes<Pixel555>(o, (size_t)r * pitch), w);
         return;
     }
     const Pixel555 ov = pixel_average(P, R), g = pixel_average(P, B);
     const Pixel555 t = pixel_average4(P, R, B, BR), u = pixel_average(R, BR);
     const Pixel555 v = pixel_average(B, BR);
     store64(o, pack4(P, pixel_average(P, ov), ov, pixel_average(ov, R)));
-    store64(at_bytes<Pixel555>(o, pitch),
-            pack4(pixel_average(P, g), pixel_average4(P, ov, g, t), pixel_average(ov, t),
-                  pixel_average4(ov, R, t, u)));
+    store64(at_bytes<Pixel555>(o, pitch), pack4(pixel_average(P, g), pixel_average4(P, ov, g, t),
+                                                pixel_average(ov, t), pixel_average4(ov, R, t, u)));
     store64(at_bytes<Pixel555>(o, 2 * (size_t)pitch),
             pack4(g, pixel_average(g, t), t, pixel_average(t, u)));
     store64(at_bytes<Pixel555>(o, 3 * (size_t)pitch),
@@ -114,6 +114,12 @@ void blit_blur_1x(BLITTER_ARGS) {
         }
     }
 }
-void blit_blur_2x(BLITTER_ARGS) { blur_blocks<2, block_2x>(src, srcPitch, delta, dst, dstPitch, width, height); }
-void blit_blur_3x(BLITTER_ARGS) { blur_blocks<3, block_3x>(src, srcPitch, delta, dst, dstPitch, width, height); }
-void blit_blur_4x(BLITTER_ARGS) { blur_blocks<4, block_4x>(src, srcPitch, delta, dst, dstPitch, width, height); }
+void blit_blur_2x(BLITTER_ARGS) {
+    blur_blocks<2, block_2x>(src, srcPitch, delta, dst, dstPitch, width, height);
+}
+void blit_blur_3x(BLITTER_ARGS) {
+    blur_blocks<3, block_3x>(src, srcPitch, delta, dst, dstPitch, width, height);
+}
+void blit_blur_4x(BLITTER_ARGS) {
+    blur_blocks<4, block_4x>(src, srcPitch, delta, dst, dstPitch, width, height);
+}

@@ -162,10 +162,14 @@ constexpr uint64_t MASK4_LOW1 = 0x0421042104210421ull;
 inline uint64_t word_half(uint64_t x) { return (x >> 1) & MASK4_HALF; }
 inline uint64_t word_quarter(uint64_t x) { return (x >> 2) & MASK4_QUARTER; }
 template <int Level> inline uint64_t word_dim(uint64_t x) {
-    if constexpr (Level == 25) return word_quarter(x);
-    else if constexpr (Level == 50) return word_half(x);
-    else if constexpr (Level == 75) return word_half(x) + word_quarter(x);
-    else return 0;
+    if constexpr (Level == 25)
+        return word_quarter(x);
+    else if constexpr (Level == 50)
+        return word_half(x);
+    else if constexpr (Level == 75)
+        return word_half(x) + word_quarter(x);
+    else
+        return 0;
 }
 template <int Level> inline Pixel555 dim(Pixel555 x) { return pixel_dim(x, Level); }
 // pixel_average in every lane; equal lanes come out unchanged by the arithmetic itself.

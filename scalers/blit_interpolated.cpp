@@ -99,7 +99,8 @@ template <int Level> void interpolated_4x(BLITTER_ARGS) {
             slot[x] = p;
             if (x == width - 1) slot[x + 1] = n;
             const uint64_t w = pack4(p, bright<4>(p, n, 1), bright<4>(p, n, 2), bright<4>(p, n, 3));
-            for (int r = 0; r < 4; ++r) put<Level>(dst, dstPitch, 4 * y + r, 4 * x, w);
+            for (int r = 0; r < 4; ++r)
+                put<Level>(dst, dstPitch, 4 * y + r, 4 * x, w);
         }
     }
 }
@@ -144,11 +145,21 @@ template <int Size, int Level> void interpolated_groups(BLITTER_ARGS) {
 } // namespace
 
 #define INTERPOLATED_FAMILY(NAME, LEVEL)                                                           \
-    void NAME##_1x(BLITTER_ARGS) { interpolated_1x<LEVEL>(src, srcPitch, delta, dst, dstPitch, width, height); } \
-    void NAME##_2x(BLITTER_ARGS) { interpolated_2x<LEVEL>(src, srcPitch, delta, dst, dstPitch, width, height); } \
-    void NAME##_3x(BLITTER_ARGS) { interpolated_groups<3, LEVEL>(src, srcPitch, delta, dst, dstPitch, width, height); } \
-    void NAME##_4x(BLITTER_ARGS) { interpolated_4x<LEVEL>(src, srcPitch, delta, dst, dstPitch, width, height); } \
-    void NAME##_5x(BLITTER_ARGS) { interpolated_groups<5, LEVEL>(src, srcPitch, delta, dst, dstPitch, width, height); }
+    void NAME##_1x(BLITTER_ARGS) {                                                                 \
+        interpolated_1x<LEVEL>(src, srcPitch, delta, dst, dstPitch, width, height);                \
+    }                                                                                              \
+    void NAME##_2x(BLITTER_ARGS) {                                                                 \
+        interpolated_2x<LEVEL>(src, srcPitch, delta, dst, dstPitch, width, height);                \
+    }                                                                                              \
+    void NAME##_3x(BLITTER_ARGS) {                                                                 \
+        interpolated_groups<3, LEVEL>(src, srcPitch, delta, dst, dstPitch, width, height);         \
+    }                                                                                              \
+    void NAME##_4x(BLITTER_ARGS) {                                                                 \
+        interpolated_4x<LEVEL>(src, srcPitch, delta, dst, dstPitch, width, height);                \
+    }                                                                                              \
+    void NAME##_5x(BLITTER_ARGS) {                                                                 \
+        interpolated_groups<5, LEVEL>(src, srcPitch, delta, dst, dstPitch, width, height);         \
+    }
 
 INTERPOLATED_FAMILY(blit_interpolated, 0)
 INTERPOLATED_FAMILY(blit_interpolated_25pct, 25)

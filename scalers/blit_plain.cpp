@@ -35,12 +35,14 @@ Pixel555 *dst_row(Pixel555 *dst, uint32_t pitch, int y) {
 // One row through a four-pixel word operation; pixels after the last whole word are not
 // drawn (the width is a multiple of 4).
 template <class Op> void row_words(const Pixel555 *s, Pixel555 *o, int width, Op op) {
-    for (int x = 0; x + 3 < width; x += 4) store64(o + x, op(load64(s + x)));
+    for (int x = 0; x + 3 < width; x += 4)
+        store64(o + x, op(load64(s + x)));
 }
 
 // Even source rows copied; odd ones dimmed into the odd output rows (level 0: skipped).
-template <int Level> void horizontal_1x(const Pixel555 *src, uint32_t srcPitch, Pixel555 *dst,
-                                        uint32_t dstPitch, int width, int height) {
+template <int Level>
+void horizontal_1x(const Pixel555 *src, uint32_t srcPitch, Pixel555 *dst, uint32_t dstPitch,
+                   int width, int height) {
     for (int y = 0; y + 1 < height; y += 2) {
         std::memcpy(dst_row(dst, dstPitch, y), src_row(src, srcPitch, y), (size_t)width * 2);
         if constexpr (Level != 0)
@@ -49,12 +51,12 @@ template <int Level> void horizontal_1x(const Pixel555 *src, uint32_t srcPitch, 
     }
 }
 
-template <int Level> void vertical_1x(const Pixel555 *src, uint32_t srcPitch, Pixel555 *dst,
-                                      uint32_t dstPitch, int width, int height) {
+template <int Level>
+void vertical_1x(const Pixel555 *src, uint32_t srcPitch, Pixel555 *dst, uint32_t dstPitch,
+                 int width, int height) {
     for (int y = 0; y < height; ++y)
-        row_words(src_row(src, srcPitch, y), dst_row(dst, dstPitch, y), width, [](uint64_t w) {
-            return (w & EVEN_LANES) | (word_dim<Level>(w) & ~EVEN_LANES);
-        });
+        row_words(src_row(src, srcPitch, y), dst_row(dst, dstPitch, y), width,
+                  [](uint64_t w) { return (w & EVEN_LANES) | (word_dim<Level>(w) & ~EVEN_LANES); });
 }
 
 // Advances a counter; true in phase B (counter 2 or 3 after the step).
@@ -79,21 +81,41 @@ void blit_plain_1x(BLITTER_ARGS) {
     for (int y = 0; y < height; ++y)
         std::memcpy(dst_row(dst, dstPitch, y), src_row(src, srcPitch, y), (size_t)width * 2);
 }
-void blit_plain_2x(BLITTER_ARGS) { units_2x<PlainRule, false>(src, srcPitch, delta, dst, dstPitch, width, height); }
-void blit_plain_3x(BLITTER_ARGS) { units_groups<3, PlainRule, true, false>(src, srcPitch, delta, dst, dstPitch, width, height); }
-void blit_plain_4x(BLITTER_ARGS) { units_4x<PlainRule, false>(src, srcPitch, delta, dst, dstPitch, width, height); }
-void blit_plain_5x(BLITTER_ARGS) { units_groups<5, PlainRule, false, false>(src, srcPitch, delta, dst, dstPitch, width, height); }
+void blit_plain_2x(BLITTER_ARGS) {
+    units_2x<PlainRule, false>(src, srcPitch, delta, dst, dstPitch, width, height);
+}
+void blit_plain_3x(BLITTER_ARGS) {
+    units_groups<3, PlainRule, true, false>(src, srcPitch, delta, dst, dstPitch, width, height);
+}
+void blit_plain_4x(BLITTER_ARGS) {
+    units_4x<PlainRule, false>(src, srcPitch, delta, dst, dstPitch, width, height);
+}
+void blit_plain_5x(BLITTER_ARGS) {
+    units_groups<5, PlainRule, false, false>(src, srcPitch, delta, dst, dstPitch, width, height);
+}
 
 // --- Horizontal: sizes 3 and 5 take source rows in pairs ---
-#define HORIZONTAL_FAMILY(NAME, LEVEL)                                                            \
+#define HORIZONTAL_FAMILY(NAME, LEVEL)                                                             \
     void NAME##_1x(BLITTER_ARGS) {                                                                 \
         (void)delta;                                                                               \
         horizontal_1x<LEVEL>(src, srcPitch, dst, dstPitch, width, height);                         \
     }                                                                                              \
-    void NAME##_2x(BLITTER_ARGS) { units_2x<HorizontalRule<LEVEL>, false>(src, srcPitch, delta, dst, dstPitch, width, height); } \
-    void NAME##_3x(BLITTER_ARGS) { units_groups<3, HorizontalRule<LEVEL>, false, true>(src, srcPitch, delta, dst, dstPitch, width, height); } \
-    void NAME##_4x(BLITTER_ARGS) { units_4x<HorizontalRule<LEVEL>, false>(src, srcPitch, delta, dst, dstPitch, width, height); } \
-    void NAME##_5x(BLITTER_ARGS) { units_groups<5, HorizontalRule<LEVEL>, false, true>(src, srcPitch, delta, dst, dstPitch, width, height); }
+    void NAME##_2x(BLITTER_ARGS) {                                                                 \
+        units_2x<HorizontalRule<LEVEL>, false>(src, srcPitch, delta, dst, dstPitch, width,         \
+                                               height);                                            \
+    }                                                                                              \
+    void NAME##_3x(BLITTER_ARGS) {                                                                 \
+        units_groups<3, HorizontalRule<LEVEL>, false, true>(src, srcPitch, delta, dst, dstPitch,   \
+                                                            width, height);                        \
+    }                                                                                              \
+    void NAME##_4x(BLITTER_ARGS) {                                                                 \
+        units_4x<HorizontalRule<LEVEL>, false>(src, srcPitch, delta, dst, dstPitch, width,         \
+                                               height);                                            \
+    }                                                                                              \
+    void NAME##_5x(BLITTER_ARGS) {                                                                 \
+        units_groups<5, HorizontalRule<LEVEL>, false, true>(src, srcPitch, delta, dst, dstPitch,   \
+                                                            width, height);                        \
+    }
 
 HORIZONTAL_FAMILY(blit_horizontal, 0)
 HORIZONTAL_FAMILY(blit_horizontal_25pct, 25)
@@ -101,15 +123,25 @@ HORIZONTAL_FAMILY(blit_horizontal_50pct, 50)
 HORIZONTAL_FAMILY(blit_horizontal_75pct, 75)
 
 // --- Vertical ---
-#define VERTICAL_FAMILY(NAME, LEVEL)                                                              \
+#define VERTICAL_FAMILY(NAME, LEVEL)                                                               \
     void NAME##_1x(BLITTER_ARGS) {                                                                 \
         (void)delta;                                                                               \
         vertical_1x<LEVEL>(src, srcPitch, dst, dstPitch, width, height);                           \
     }                                                                                              \
-    void NAME##_2x(BLITTER_ARGS) { units_2x<VerticalRule<LEVEL>, false>(src, srcPitch, delta, dst, dstPitch, width, height); } \
-    void NAME##_3x(BLITTER_ARGS) { units_groups<3, VerticalRule<LEVEL>, false, false>(src, srcPitch, delta, dst, dstPitch, width, height); } \
-    void NAME##_4x(BLITTER_ARGS) { units_4x<VerticalRule<LEVEL>, false>(src, srcPitch, delta, dst, dstPitch, width, height); } \
-    void NAME##_5x(BLITTER_ARGS) { units_groups<5, VerticalRule<LEVEL>, false, false>(src, srcPitch, delta, dst, dstPitch, width, height); }
+    void NAME##_2x(BLITTER_ARGS) {                                                                 \
+        units_2x<VerticalRule<LEVEL>, false>(src, srcPitch, delta, dst, dstPitch, width, height);  \
+    }                                                                                              \
+    void NAME##_3x(BLITTER_ARGS) {                                                                 \
+        units_groups<3, VerticalRule<LEVEL>, false, false>(src, srcPitch, delta, dst, dstPitch,    \
+                                                           width, height);                         \
+    }                                                                                              \
+    void NAME##_4x(BLITTER_ARGS) {                                                                 \
+        units_4x<VerticalRule<LEVEL>, false>(src, srcPitch, delta, dst, dstPitch, width, height);  \
+    }                                                                                              \
+    void NAME##_5x(BLITTER_ARGS) {                                                                 \
+        units_groups<5, VerticalRule<LEVEL>, false, false>(src, srcPitch, delta, dst, dstPitch,    \
+                                                           width, height);                         \
+    }
 
 VERTICAL_FAMILY(blit_vertical, 0)
 VERTICAL_FAMILY(blit_vertical_25pct, 25)

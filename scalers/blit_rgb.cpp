@@ -56,7 +56,15 @@ template <int Size> struct RgbRule {
 
 // Size 2 takes its source rows in pairs. Sizes 3 and 5 walk groups of four, so a width
 // that is a multiple of 4 but not of 8 still gets its last group drawn.
-void blit_rgb_mode_2x(BLITTER_ARGS) { units_2x<RgbRule<2>, true>(src, srcPitch, delta, dst, dstPitch, width, height); }
-void blit_rgb_mode_3x(BLITTER_ARGS) { units_groups<3, RgbRule<3>, false, false>(src, srcPitch, delta, dst, dstPitch, width, height); }
-void blit_rgb_mode_4x(BLITTER_ARGS) { units_4x<RgbRule<4>, false>(src, srcPitch, delta, dst, dstPitch, width, height); }
-void blit_rgb_mode_5x(BLITTER_ARGS) { units_groups<5, RgbRule<5>, false, false>(src, srcPitch, delta, dst, dstPitch, width, height); }
+void blit_rgb_mode_2x(BLITTER_ARGS) {
+    units_2x<RgbRule<2>, true>(src, srcPitch, delta, dst, dstPitch, width, height);
+}
+void blit_rgb_mode_3x(BLITTER_ARGS) {
+    units_groups<3, RgbRule<3>, false, false>(src, srcPitch, delta, dst, dstPitch, width, height);
+}
+void blit_rgb_mode_4x(BLITTER_ARGS) {
+    units_4x<RgbRule<4>, false>(src, srcPitch, delta, dst, dstPitch, width, height);
+}
+void blit_rgb_mode_5x(BLITTER_ARGS) {
+    units_groups<5, RgbRule<5>, false, false>(src, srcPitch, delta, dst, dstPitch, width, height);
+}

@@ -94,12 +94,14 @@ Block rule_super_2xsai(const Window &w) {
                : (A == C && A == w.F && w.E != B && A != w.J) ? pixel_blend_3_1(A, B)
                                                               : pixel_average(A, B);
     }
-    o.BL = ((A == D && C != B && w.G == A && A != w.O) || (A == w.H && B == A && w.G != C && A != w.M))
-               ? pixel_average(C, A)
-               : C;
-    o.TL = ((C == B && A != D && w.H == C && C != w.F) || (w.G == C && D == C && w.H != A && C != w.I))
-               ? pixel_average(C, A)
-               : A;
+    o.BL =
+        ((A == D && C != B && w.G == A && A != w.O) || (A == w.H && B == A && w.G != C && A != w.M))
+            ? pixel_average(C, A)
+            : C;
+    o.TL =
+        ((C == B && A != D && w.H == C && C != w.F) || (w.G == C && D == C && w.H != A && C != w.I))
+            ? pixel_average(C, A)
+            : A;
     return o;
 }
 
@@ -173,9 +175,21 @@ template <BlitterFunc Pass> void sai_4x(BLITTER_ARGS) {
 
 } // namespace
 
-void blit_2xsai_2x(BLITTER_ARGS) { sai_2x<rule_2xsai>(src, srcPitch, delta, dst, dstPitch, width, height); }
-void blit_super_2xsai_2x(BLITTER_ARGS) { sai_2x<rule_super_2xsai>(src, srcPitch, delta, dst, dstPitch, width, height); }
-void blit_super_eagle_2x(BLITTER_ARGS) { sai_2x<rule_super_eagle>(src, srcPitch, delta, dst, dstPitch, width, height); }
-void blit_2xsai_4x(BLITTER_ARGS) { sai_4x<blit_2xsai_2x>(src, srcPitch, delta, dst, dstPitch, width, height); }
-void blit_super_2xsai_4x(BLITTER_ARGS) { sai_4x<blit_super_2xsai_2x>(src, srcPitch, delta, dst, dstPitch, width, height); }
-void blit_super_eagle_4x(BLITTER_ARGS) { sai_4x<blit_super_eagle_2x>(src, srcPitch, delta, dst, dstPitch, width, height); }
+void blit_2xsai_2x(BLITTER_ARGS) {
+    sai_2x<rule_2xsai>(src, srcPitch, delta, dst, dstPitch, width, height);
+}
+void blit_super_2xsai_2x(BLITTER_ARGS) {
+    sai_2x<rule_super_2xsai>(src, srcPitch, delta, dst, dstPitch, width, height);
+}
+void blit_super_eagle_2x(BLITTER_ARGS) {
+    sai_2x<rule_super_eagle>(src, srcPitch, delta, dst, dstPitch, width, height);
+}
+void blit_2xsai_4x(BLITTER_ARGS) {
+    sai_4x<blit_2xsai_2x>(src, srcPitch, delta, dst, dstPitch, width, height);
+}
+void blit_super_2xsai_4x(BLITTER_ARGS) {
+    sai_4x<blit_super_2xsai_2x>(src, srcPitch, delta, dst, dstPitch, width, height);
+}
+void blit_super_eagle_4x(BLITTER_ARGS) {
+    sai_4x<blit_super_eagle_2x>(src, srcPitch, delta, dst, dstPitch, width, height);
+}

@@ -36,7 +36,8 @@ void block_scale3x(Pixel555 *o, uint32_t pitch, const Pixel555 *e, ptrdiff_t sp)
     const Pixel555 G = e[sp - 1], H = e[sp], I = e[sp + 1];
     Pixel555 *o1 = at_bytes<Pixel555>(o, pitch), *o2 = at_bytes<Pixel555>(o1, pitch);
     if (B == H || D == F) {
-        for (Pixel555 *row : {o, o1, o2}) row[0] = row[1] = row[2] = E;
+        for (Pixel555 *row : {o, o1, o2})
+            row[0] = row[1] = row[2] = E;
         return;
     }
     o[0] = D == B ? D : E;
@@ -120,7 +121,8 @@ void smoothing(BLITTER_ARGS) {
             pl.B[i] = e[-sp];
             pl.H[i] = e[sp];
             if constexpr (Size == 3)
-                for (int k = 0; k < 4; ++k) pl.diagonal(y, k)[x] = e[diagOffset[k]];
+                for (int k = 0; k < 4; ++k)
+                    pl.diagonal(y, k)[x] = e[diagOffset[k]];
             Block(o + Size * x, dstPitch, e, sp);
             --countdown;
         }
@@ -129,5 +131,9 @@ void smoothing(BLITTER_ARGS) {
 
 } // namespace
 
-void blit_simple_smoothing_2x(BLITTER_ARGS) { smoothing<2, block_epx>(src, srcPitch, delta, dst, dstPitch, width, height); }
-void blit_simple_smoothing_3x(BLITTER_ARGS) { smoothing<3, block_scale3x>(src, srcPitch, delta, dst, dstPitch, width, height); }
+void blit_simple_smoothing_2x(BLITTER_ARGS) {
+    smoothing<2, block_epx>(src, srcPitch, delta, dst, dstPitch, width, height);
+}
+void blit_simple_smoothing_3x(BLITTER_ARGS) {
+    smoothing<3, block_scale3x>(src, srcPitch, delta, dst, dstPitch, width, height);
+}

@@ -19,10 +19,10 @@
 #pragma once
 #include "scalers/blit_internal.h"
 
-template <class Rule> inline uint64_t rule_word(Pixel555 a, Pixel555 b, Pixel555 c, Pixel555 d,
-                                                int X, int Y, int r) {
-    return pack4(Rule::pixel(a, X, Y, r), Rule::pixel(b, X + 1, Y, r),
-                 Rule::pixel(c, X + 2, Y, r), Rule::pixel(d, X + 3, Y, r));
+template <class Rule>
+inline uint64_t rule_word(Pixel555 a, Pixel555 b, Pixel555 c, Pixel555 d, int X, int Y, int r) {
+    return pack4(Rule::pixel(a, X, Y, r), Rule::pixel(b, X + 1, Y, r), Rule::pixel(c, X + 2, Y, r),
+                 Rule::pixel(d, X + 3, Y, r));
 }
 
 template <class Rule, bool PairRows> void units_2x(BLITTER_ARGS) {
@@ -79,7 +79,8 @@ template <class Rule, bool PairRows> void units_4x(BLITTER_ARGS) {
             draw(x + 2);
             draw(x + 3);
         }
-        for (; x < width; ++x) draw(x);
+        for (; x < width; ++x)
+            draw(x);
     }
 }
 
@@ -102,12 +103,14 @@ template <int S, class Rule, bool PairCompare, bool PairRows> void units_groups(
                 changed[0] = changed[1] = (uint32_t)cur != (uint32_t)old;
                 changed[2] = changed[3] = (cur >> 32) != (old >> 32);
             } else {
-                for (int j = 0; j < 4; ++j) changed[j] = p[j] != lane(old, j);
+                for (int j = 0; j < 4; ++j)
+                    changed[j] = p[j] != lane(old, j);
             }
             for (int k = 0; k < S; ++k) {
                 const int first = 4 * k / S, last = (4 * k + 3) / S;
                 bool any = false;
-                for (int j = first; j <= last; ++j) any |= changed[j];
+                for (int j = first; j <= last; ++j)
+                    any |= changed[j];
                 if (!any) continue;
                 const int X = 4 * S * g + 4 * k;
                 for (int r = 0; r < S; ++r) {

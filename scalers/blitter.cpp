@@ -11,6 +11,7 @@
 
 // All rows of one name together, sizes ascending; the front end lists the names in order of
 // first appearance and falls back on the first row.
+// clang-format off
 const BlitterDef gBlitterTable[NUM_BLITTERS + 1] = {
     /* size, name,              function */
     {1, "Plain",             blit_plain_1x},
@@ -122,6 +123,7 @@ const BlitterDef gBlitterTable[NUM_BLITTERS + 1] = {
     {3, "Simple Smoothing",  blit_simple_smoothing_3x},
     {0, nullptr, nullptr},
 };
+// clang-format on
 
 BlitterEntry *blitter_init() {
 #ifdef OMBREL_SCALERS_HQ

@@ -58,8 +58,10 @@ TEST(Arcade, WhiteBlocksOfThePartsCases) {
         int size;
         Pixel555 dim;
     };
-    const Case cases[] = {{"Arcade", 4, 0}, {"Arcade 25%", 4, 0x1ce7},
-                          {"Arcade 50%", 4, 0x3def}, {"Arcade 75%", 4, 0x5ad6}};
+    const Case cases[] = {{"Arcade", 4, 0},
+                          {"Arcade 25%", 4, 0x1ce7},
+                          {"Arcade 50%", 4, 0x3def},
+                          {"Arcade 75%", 4, 0x5ad6}};
     const char *block[4] = {"#...", "#.#.", "..#.", "#.#."};
     for (const Case &c : cases) {
         const auto pic = draw_once(scaler(c.name, c.size), 4, 2, dots_frame(4, 2, {{0, 0}}));
@@ -81,7 +83,8 @@ TEST(Arcade, ShortFramesAtOddSizesDrawExactlyTheirRows) {
     for (int size : {3, 5})
         for (int h = 1; h <= 3; ++h) {
             const auto pic = draw_once(scaler("Arcade 50%", size), 8, h, flat_frame(8, h, 0x7fff));
-            for (Pixel555 p : pic) ASSERT_NE(p, POISON) << "size " << size << " height " << h;
+            for (Pixel555 p : pic)
+                ASSERT_NE(p, POISON) << "size " << size << " height " << h;
         }
 }
 
@@ -94,9 +97,9 @@ TEST(RgbMode, TintsEveryPixelByThePatternAtEverySize) {
             const auto pic = draw_once(scaler("RGB Mode", size), w, h, frame);
             for (int Y = 0; Y < h * size; ++Y)
                 for (int X = 0; X < w * size; ++X)
-                    ASSERT_EQ(pic[(size_t)Y * w * size + X],
-                              rgb_kind(frame[(size_t)(Y / size) * w + X / size],
-                                       rgb_pattern(size, X, Y)))
+                    ASSERT_EQ(
+                        pic[(size_t)Y * w * size + X],
+                        rgb_kind(frame[(size_t)(Y / size) * w + X / size], rgb_pattern(size, X, Y)))
                         << "width " << w << " size " << size << " at " << X << "," << Y;
         }
     }
@@ -113,7 +116,8 @@ TEST(RgbMode, KindsOfWhiteAndRed) {
         {0x7fff, 'G', 0x6bf1}, {0x7fff, 'g', 0x4aac}, {0x7c00, 'D', 0x5400},
         {0x7c00, 'R', 0x7c00}, {0x7c00, 'B', 0x4400}, {0x7c00, 'G', 0x6800},
     };
-    for (const Case &c : cases) EXPECT_EQ(rgb_kind(c.in, c.kind), c.out) << c.kind;
+    for (const Case &c : cases)
+        EXPECT_EQ(rgb_kind(c.in, c.kind), c.out) << c.kind;
     // The first output row of a white frame as the Part gives it.
     const auto two = draw_once(scaler("RGB Mode", 2), 8, 2, flat_frame(8, 2, 0x7fff));
     const Pixel555 row2[8] = {0x56b5, 0x56b5, 0x56b5, 0x56b5, 0x56b5, 0x7e3a, 0x475f, 0x6bf1};
@@ -125,7 +129,6 @@ TEST(RgbMode, KindsOfWhiteAndRed) {
     }
 }
 
-
 TEST(GroupWalks, AChangedPixelRewritesOnlyTheWordsThatShowIt) {
     struct Case {
         const char *name;
@@ -133,8 +136,8 @@ TEST(GroupWalks, AChangedPixelRewritesOnlyTheWordsThatShowIt) {
         int words[4]; // 4-pixel words rewritten per output row, by the pixel's place in its group
     };
     const Case cases[] = {
-        {"Arcade", 3, {1, 2, 2, 1}},   {"Arcade 75%", 5, {2, 2, 2, 2}},
-        {"RGB Mode", 3, {1, 2, 2, 1}}, {"RGB Mode", 5, {2, 2, 2, 2}},
+        {"Arcade", 3, {1, 2, 2, 1}},       {"Arcade 75%", 5, {2, 2, 2, 2}},
+        {"RGB Mode", 3, {1, 2, 2, 1}},     {"RGB Mode", 5, {2, 2, 2, 2}},
         {"Vertical 50%", 3, {1, 2, 2, 1}}, {"Plain", 3, {2, 2, 2, 2}}, // Plain compares pairs
     };
     const int w = 16, h = 4;
@@ -150,7 +153,8 @@ TEST(GroupWalks, AChangedPixelRewritesOnlyTheWordsThatShowIt) {
             rig.draw(scaler(c.name, c.size).func);
             for (int Y = 0; Y < rig.outH(); ++Y) {
                 int written = 0;
-                for (int X = 0; X < rig.outW(); ++X) written += rig.px(X, Y) != POISON;
+                for (int X = 0; X < rig.outW(); ++X)
+                    written += rig.px(X, Y) != POISON;
                 const bool own = Y / c.size == 1;
                 EXPECT_EQ(written, own ? 4 * c.words[j] : 0)
                     << c.name << " size " << c.size << " pixel " << j << " row " << Y;

@@ -77,8 +77,8 @@ TEST(Interpolated, WhiteBeforeBlackAndTheFramesLastPixel) {
         const int W = w * c.size;
         for (int i = 0; i < c.size; ++i) {
             EXPECT_EQ(pic[(size_t)2 * c.size + i], c.values[i]) << "size " << c.size;
-            EXPECT_EQ(pic[(size_t)(h * c.size - 2) * W + (w - 1) * c.size + i],
-                      c.values[i]) << "last pixel, size " << c.size;
+            EXPECT_EQ(pic[(size_t)(h * c.size - 2) * W + (w - 1) * c.size + i], c.values[i])
+                << "last pixel, size " << c.size;
         }
     }
     const auto dim = draw_once(scaler("Interpolated 25%", 2), w, h, dots_frame(w, h, {{0, 0}}));

@@ -16,7 +16,8 @@ template <class Op, class F> void expect_channels(Op op, F f, std::initializer_l
     ASSERT_EQ(out & 0x8000, 0);
     for (int c = 0; c < 3; ++c) {
         std::vector<int> v;
-        for (Pixel555 p : in) v.push_back(ch(p, c));
+        for (Pixel555 p : in)
+            v.push_back(ch(p, c));
         ASSERT_EQ(ch(out, c), f(v)) << "channel " << c << " of " << std::hex << out;
     }
 }
@@ -24,12 +25,17 @@ template <class Op, class F> void expect_channels(Op op, F f, std::initializer_l
 TEST(PixelArithmetic, HalfQuarterAndDimOverEveryPixel) {
     for (int p = 0; p < 0x8000; ++p) {
         const Pixel555 x = (Pixel555)p;
-        auto one = [](auto op) { return [op](std::initializer_list<Pixel555> in) { return op(*in.begin()); }; };
+        auto one = [](auto op) {
+            return [op](std::initializer_list<Pixel555> in) { return op(*in.begin()); };
+        };
         expect_channels(one(pixel_half), [](auto v) { return v[0] / 2; }, {x});
         expect_channels(one(pixel_quarter), [](auto v) { return v[0] / 4; }, {x});
-        expect_channels(one([](Pixel555 a) { return pixel_dim(a, 0); }), [](auto) { return 0; }, {x});
-        expect_channels(one([](Pixel555 a) { return pixel_dim(a, 25); }), [](auto v) { return v[0] / 4; }, {x});
-        expect_channels(one([](Pixel555 a) { return pixel_dim(a, 50); }), [](auto v) { return v[0] / 2; }, {x});
+        expect_channels(one([](Pixel555 a) { return pixel_dim(a, 0); }), [](auto) { return 0; },
+                        {x});
+        expect_channels(one([](Pixel555 a) { return pixel_dim(a, 25); }),
+                        [](auto v) { return v[0] / 4; }, {x});
+        expect_channels(one([](Pixel555 a) { return pixel_dim(a, 50); }),
+                        [](auto v) { return v[0] / 2; }, {x});
         expect_channels(one([](Pixel555 a) { return pixel_dim(a, 75); }),
                         [](auto v) { return v[0] / 2 + v[0] / 4; }, {x});
     }
@@ -54,11 +60,16 @@ TEST(PixelArithmetic, FourPixelAverageOverEveryChannelQuadruple) {
             int v[3][4];
             for (int k = 0; k < 3; ++k)
                 for (int j = 0; j < 4; ++j)
-                    v[k][j] = k == c ? (q >> (5 * j)) & 31 : ((q * 2654435761u) >> (5 * j + k)) & 31;
+                    v[k][j] =
+                        k == c ? (q >> (5 * j)) & 31 : ((q * 2654435761u) >> (5 * j + k)) & 31;
             Pixel555 p[4];
-            for (int j = 0; j < 4; ++j) p[j] = make(v[0][j], v[1][j], v[2][j]);
+            for (int j = 0; j < 4; ++j)
+                p[j] = make(v[0][j], v[1][j], v[2][j]);
             expect_channels(
-                [](auto in) { auto i = in.begin(); return pixel_average4(i[0], i[1], i[2], i[3]); },
+                [](auto in) {
+                    auto i = in.begin();
+                    return pixel_average4(i[0], i[1], i[2], i[3]);
+                },
                 [](auto w) { return (w[0] + w[1] + w[2] + w[3]) / 4; }, {p[0], p[1], p[2], p[3]});
         }
 }
@@ -73,7 +84,8 @@ TEST(PixelArithmetic, KnownValues) {
         {pixel_average(0x7c00, 0x001f), 0x3c0f}, {pixel_average(0x0421, 0x0421), 0x0421},
         {pixel_average(0x0001, 0x0003), 0x0002},
     };
-    for (const Case &c : cases) EXPECT_EQ(c.got, c.want);
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got, c.want);
 }
 
 } // namespace

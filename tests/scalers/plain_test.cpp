@@ -13,10 +13,14 @@ struct LineScaler {
     int level;
 };
 const LineScaler LINE_SCALERS[] = {
-    {"Plain", PLAIN, 0},           {"Horizontal", HORIZONTAL, 0},
-    {"Horizontal 25%", HORIZONTAL, 25}, {"Horizontal 50%", HORIZONTAL, 50},
-    {"Horizontal 75%", HORIZONTAL, 75}, {"Vertical", VERTICAL, 0},
-    {"Vertical 25%", VERTICAL, 25}, {"Vertical 50%", VERTICAL, 50},
+    {"Plain", PLAIN, 0},
+    {"Horizontal", HORIZONTAL, 0},
+    {"Horizontal 25%", HORIZONTAL, 25},
+    {"Horizontal 50%", HORIZONTAL, 50},
+    {"Horizontal 75%", HORIZONTAL, 75},
+    {"Vertical", VERTICAL, 0},
+    {"Vertical 25%", VERTICAL, 25},
+    {"Vertical 50%", VERTICAL, 50},
     {"Vertical 75%", VERTICAL, 75},
 };
 
@@ -49,8 +53,12 @@ TEST(LineScalers, WhiteBlocksOfThePartsCases) {
     };
     const Case cases[] = {
         {"Horizontal 50%", 2, {{0x7fff, 0x7fff}, {0x3def, 0x3def}}},
-        {"Vertical 75%", 4, {{0x7fff, 0x5ad6, 0x7fff, 0x5ad6}, {0x7fff, 0x5ad6, 0x7fff, 0x5ad6},
-                             {0x7fff, 0x5ad6, 0x7fff, 0x5ad6}, {0x7fff, 0x5ad6, 0x7fff, 0x5ad6}}},
+        {"Vertical 75%",
+         4,
+         {{0x7fff, 0x5ad6, 0x7fff, 0x5ad6},
+          {0x7fff, 0x5ad6, 0x7fff, 0x5ad6},
+          {0x7fff, 0x5ad6, 0x7fff, 0x5ad6},
+          {0x7fff, 0x5ad6, 0x7fff, 0x5ad6}}},
         {"Horizontal 25%", 3, {{0x7fff}, {0x1ce7}, {0x7fff}, {0x1ce7}, {0x7fff}, {0x1ce7}}},
         {"Vertical", 2, {{0x7fff, 0}, {0x7fff, 0}}},
     };

@@ -23,7 +23,8 @@ TEST(SaI, LoneWhitePixelOnBlack) {
     for (const Case &c : cases) {
         const auto pic = draw_once(scaler(c.name, 2), w, h, dots_frame(w, h, {{4, 4}}));
         std::vector<Pixel555> want((size_t)4 * w * h, 0);
-        for (auto [X, Y, p] : c.lit) want[(size_t)Y * 2 * w + X] = p;
+        for (auto [X, Y, p] : c.lit)
+            want[(size_t)Y * 2 * w + X] = p;
         for (size_t i = 0; i < want.size(); ++i)
             ASSERT_EQ(pic[i], want[i]) << c.name << " at " << i % (2 * w) << "," << i / (2 * w);
     }
@@ -32,7 +33,8 @@ TEST(SaI, LoneWhitePixelOnBlack) {
 TEST(SaI, DiagonalLineOnBlack) {
     const int n = 8;
     std::vector<Pixel555> f((size_t)n * n, 0);
-    for (int i = 0; i < n; ++i) f[(size_t)i * n + i] = 0x7fff;
+    for (int i = 0; i < n; ++i)
+        f[(size_t)i * n + i] = 0x7fff;
     for (const char *name : NAMES) {
         const auto pic = draw_once(scaler(name, 2), n, n, f);
         const bool staircase = std::strcmp(name, "Super 2xSaI") == 0;
@@ -40,8 +42,10 @@ TEST(SaI, DiagonalLineOnBlack) {
         for (int Y = 0; Y < 2 * n - 4; ++Y)
             for (int X = 0; X < 2 * n; ++X) {
                 Pixel555 want = 0;
-                if (staircase) want = X == Y || X == Y + 1 ? 0x7fff : 0;
-                else want = X == Y ? 0x7fff : (X == Y - 1 || X == Y + 1) ? 0x3def : 0;
+                if (staircase)
+                    want = X == Y || X == Y + 1 ? 0x7fff : 0;
+                else
+                    want = X == Y ? 0x7fff : (X == Y - 1 || X == Y + 1) ? 0x3def : 0;
                 ASSERT_EQ(pic[(size_t)Y * 2 * n + X], want) << name << " at " << X << "," << Y;
             }
     }
@@ -69,8 +73,8 @@ TEST(SaI, SizeFourKeepsItsIntermediatePictureInTheDeltaBuffer) {
         const auto twice = draw_once(scaler(name, 2), w, h, frame);
         const size_t start = (size_t)w * 8, pitch = (size_t)w * 4 + 8;
         for (size_t i = 0; i < rig.deltaBytes(); ++i) {
-            const bool inPicture = i >= start && i < start + pitch * 2 * h &&
-                                   (i - start) % pitch < (size_t)w * 4;
+            const bool inPicture =
+                i >= start && i < start + pitch * 2 * h && (i - start) % pitch < (size_t)w * 4;
             if (!inPicture) {
                 ASSERT_EQ(rig.delta[i], 0) << name << " wrote byte " << i;
                 continue;

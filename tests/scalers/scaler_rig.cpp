@@ -36,9 +36,12 @@ bool is_first_three(const BlitterEntry &e) {
 std::string entry_label(const BlitterEntry &e) {
     std::string s;
     for (const char *c = e.name; *c; ++c) {
-        if (*c == '%') s += "pct";
-        else if (std::isalnum((unsigned char)*c)) s += *c;
-        else s += '_';
+        if (*c == '%')
+            s += "pct";
+        else if (std::isalnum((unsigned char)*c))
+            s += *c;
+        else
+            s += '_';
     }
     return s + "_" + std::to_string(e.size) + "x";
 }
@@ -71,7 +74,8 @@ std::vector<Pixel555> palette_frame(int w, int h, unsigned seed) {
 std::vector<Pixel555> noise_frame(int w, int h, unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<Pixel555> f((size_t)w * h);
-    for (Pixel555 &p : f) p = (Pixel555)(rng() & 0x7fff);
+    for (Pixel555 &p : f)
+        p = (Pixel555)(rng() & 0x7fff);
     return f;
 }
 
@@ -82,7 +86,8 @@ std::vector<Pixel555> flat_frame(int w, int h, Pixel555 colour) {
 std::vector<Pixel555> dots_frame(int w, int h, std::initializer_list<std::pair<int, int>> dots,
                                  Pixel555 colour) {
     std::vector<Pixel555> f((size_t)w * h, 0);
-    for (auto [x, y] : dots) f[(size_t)y * w + x] = colour;
+    for (auto [x, y] : dots)
+        f[(size_t)y * w + x] = colour;
     return f;
 }
 

@@ -20,12 +20,12 @@ constexpr uint8_t POISON_BYTE = 0xa5;
 // The scaler list, built once.
 const BlitterEntry *scaler_list();
 const BlitterEntry &scaler(const char *name, int size);
-bool is_sai(const BlitterEntry &e);          // 2xSaI, Super 2xSaI, Super Eagle
-bool is_first_three(const BlitterEntry &e);  // redraws the first three blocks of every row
+bool is_sai(const BlitterEntry &e);             // 2xSaI, Super 2xSaI, Super Eagle
+bool is_first_three(const BlitterEntry &e);     // redraws the first three blocks of every row
 std::string entry_label(const BlitterEntry &e); // "Horizontal_25pct_3x", for test names
 
 struct Rig {
-    static constexpr int GUARD = 256;  // poisoned pixels before and after the output
+    static constexpr int GUARD = 256;       // poisoned pixels before and after the output
     static constexpr int DELTA_GUARD = 256; // poisoned bytes after the delta buffer
 
     int w, h, size, pitchPx;
@@ -54,23 +54,24 @@ struct Rig {
         std::memset(delta.data() + deltaBytes(), POISON_BYTE, DELTA_GUARD);
         std::fill(out.begin(), out.end(), POISON);
         for (int Y = 0; Y < outH(); ++Y)
-            for (int X = 0; X < outW(); ++X) px(X, Y) = 0;
+            for (int X = 0; X < outW(); ++X)
+                px(X, Y) = 0;
     }
     void poison_output() {
         for (int Y = 0; Y < outH(); ++Y)
-            for (int X = 0; X < outW(); ++X) px(X, Y) = POISON;
+            for (int X = 0; X < outW(); ++X)
+                px(X, Y) = POISON;
     }
     void poison_delta() { std::memset(delta.data(), POISON_BYTE, deltaBytes()); }
     void set_frame(const std::vector<Pixel555> &f) { std::copy(f.begin(), f.end(), frame()); }
-    void draw(BlitterFunc f) {
-        f(frame(), 2 * w, delta.data(), output(), 2 * pitchPx, w, h);
-    }
+    void draw(BlitterFunc f) { f(frame(), 2 * w, delta.data(), output(), 2 * pitchPx, w, h); }
     // The output rectangle, row by row.
     std::vector<Pixel555> picture() {
         std::vector<Pixel555> p;
         p.reserve((size_t)outW() * outH());
         for (int Y = 0; Y < outH(); ++Y)
-            for (int X = 0; X < outW(); ++X) p.push_back(px(X, Y));
+            for (int X = 0; X < outW(); ++X)
+                p.push_back(px(X, Y));
         return p;
     }
     // Pixels outside the output rectangle still poisoned: guards and padding columns.

@@ -15,8 +15,12 @@ class EveryScaler : public testing::TestWithParam<int> {
 };
 
 uint8_t &counter_of(int size) {
-    uint8_t *c[6] = {nullptr, &gInterleaveCounter1x, &gInterleaveCounter2x,
-                     &gInterleaveCounter3x, &gInterleaveCounter4x, &gInterleaveCounter5x};
+    uint8_t *c[6] = {nullptr,
+                     &gInterleaveCounter1x,
+                     &gInterleaveCounter2x,
+                     &gInterleaveCounter3x,
+                     &gInterleaveCounter4x,
+                     &gInterleaveCounter5x};
     return *c[size];
 }
 
@@ -31,7 +35,8 @@ std::vector<std::vector<Pixel555>> script(int w, int h) {
         f[(size_t)std::min(y, h - 1) * w + std::min(x, w - 1)] ^= 0x5294;
     frames.push_back(f);
     for (int y = std::min(8, h / 2); y < std::min(16, h); ++y)
-        for (int x = 4; x < std::min(12, w); ++x) f[(size_t)y * w + x] = 0x739c;
+        for (int x = 4; x < std::min(12, w); ++x)
+            f[(size_t)y * w + x] = 0x739c;
     frames.push_back(f);
     frames.push_back(f);
     frames.push_back(frames[0]);
@@ -112,7 +117,8 @@ TEST_P(EveryScaler, RedrawsOfAnUnchangedFrameAreOnlyTheAlwaysDrawnOnes) {
     const auto frame = palette_frame(w, h, 7);
     Rig rig(w, h, e.size);
     rig.set_frame(frame);
-    for (int i = 0; i < 4; ++i) rig.draw(e.func); // both Interleaved phases draw the frame
+    for (int i = 0; i < 4; ++i)
+        rig.draw(e.func); // both Interleaved phases draw the frame
     const std::vector<Pixel555> full = rig.picture();
     // What a draw over a poisoned output writes at all.
     Rig fresh(w, h, e.size);

@@ -13,22 +13,35 @@ struct Expected {
 };
 
 const std::vector<Expected> TABLE = {
-    {"Plain", {1, 2, 3, 4, 5}},          {"Horizontal", {1, 2, 3, 4, 5}},
-    {"Horizontal 25%", {1, 2, 3, 4, 5}}, {"Horizontal 50%", {1, 2, 3, 4, 5}},
-    {"Horizontal 75%", {1, 2, 3, 4, 5}}, {"Vertical", {1, 2, 3, 4, 5}},
-    {"Vertical 25%", {1, 2, 3, 4, 5}},   {"Vertical 50%", {1, 2, 3, 4, 5}},
-    {"Vertical 75%", {1, 2, 3, 4, 5}},   {"Interleaved", {1, 2, 3, 4, 5}},
-    {"Interpolated", {1, 2, 3, 4, 5}},   {"Interpolated 25%", {1, 2, 3, 4, 5}},
-    {"Interpolated 50%", {1, 2, 3, 4, 5}}, {"Interpolated 75%", {1, 2, 3, 4, 5}},
-    {"Blur", {1, 2, 3, 4}},              {"RGB Mode", {2, 3, 4, 5}},
-    {"Arcade", {2, 3, 4, 5}},            {"Arcade 25%", {2, 3, 4, 5}},
-    {"Arcade 50%", {2, 3, 4, 5}},        {"Arcade 75%", {2, 3, 4, 5}},
+    {"Plain", {1, 2, 3, 4, 5}},
+    {"Horizontal", {1, 2, 3, 4, 5}},
+    {"Horizontal 25%", {1, 2, 3, 4, 5}},
+    {"Horizontal 50%", {1, 2, 3, 4, 5}},
+    {"Horizontal 75%", {1, 2, 3, 4, 5}},
+    {"Vertical", {1, 2, 3, 4, 5}},
+    {"Vertical 25%", {1, 2, 3, 4, 5}},
+    {"Vertical 50%", {1, 2, 3, 4, 5}},
+    {"Vertical 75%", {1, 2, 3, 4, 5}},
+    {"Interleaved", {1, 2, 3, 4, 5}},
+    {"Interpolated", {1, 2, 3, 4, 5}},
+    {"Interpolated 25%", {1, 2, 3, 4, 5}},
+    {"Interpolated 50%", {1, 2, 3, 4, 5}},
+    {"Interpolated 75%", {1, 2, 3, 4, 5}},
+    {"Blur", {1, 2, 3, 4}},
+    {"RGB Mode", {2, 3, 4, 5}},
+    {"Arcade", {2, 3, 4, 5}},
+    {"Arcade 25%", {2, 3, 4, 5}},
+    {"Arcade 50%", {2, 3, 4, 5}},
+    {"Arcade 75%", {2, 3, 4, 5}},
 #ifdef OMBREL_SCALERS_HQ
-    {"HQ2X", {2}},                       {"HQ3X", {3}},
+    {"HQ2X", {2}},
+    {"HQ3X", {3}},
     {"HQ4X", {4}},
 #endif
-    {"2xSaI", {2, 4}},                   {"Super 2xSaI", {2, 4}},
-    {"Super Eagle", {2, 4}},             {"Simple Smoothing", {2, 3}},
+    {"2xSaI", {2, 4}},
+    {"Super 2xSaI", {2, 4}},
+    {"Super Eagle", {2, 4}},
+    {"Simple Smoothing", {2, 3}},
 };
 
 TEST(ScalerList, HoldsEveryRowInTableOrderThenAnEmptyEntry) {
@@ -47,7 +60,8 @@ TEST(ScalerList, HoldsEveryRowInTableOrderThenAnEmptyEntry) {
     const BlitterEntry &end = list[NUM_BLITTERS];
     EXPECT_EQ(end.size, 0);
     EXPECT_EQ(end.func, nullptr);
-    for (char c : end.name) EXPECT_EQ(c, 0);
+    for (char c : end.name)
+        EXPECT_EQ(c, 0);
     EXPECT_EQ(gBlitterTable[NUM_BLITTERS].size, 0);
     EXPECT_EQ(gBlitterTable[NUM_BLITTERS].name, nullptr);
 }
@@ -70,7 +84,8 @@ TEST(ScalerList, EveryEntryHasAFunctionOfItsOwnAndATerminatedName) {
 #else
     const int expected[6] = {0, 15, 24, 21, 23, 19};
 #endif
-    for (int s = 1; s <= 5; ++s) EXPECT_EQ(bySize[s], expected[s]) << "size " << s;
+    for (int s = 1; s <= 5; ++s)
+        EXPECT_EQ(bySize[s], expected[s]) << "size " << s;
 }
 
 TEST(ScalerList, StartUpPrintsOneLineWithVersionAndProcessorAndAFreshList) {

@@ -37,9 +37,9 @@ TEST(SimpleSmoothing, BlocksOfThePartsCases) {
         const char *block;
     };
     const Case cases[] = {
-        {2, "BD", "#..."},       {2, "", "...."},          {2, "BF", ".#.."},
-        {2, "DH", "..#."},       {2, "FH", "...#"},        {2, "BDFH", "...."},
-        {3, "BD", "#........"},  {3, "BDC", "##......."},  {3, "BDG", "#..#....."},
+        {2, "BD", "#..."},       {2, "", "...."},         {2, "BF", ".#.."},
+        {2, "DH", "..#."},       {2, "FH", "...#"},       {2, "BDFH", "...."},
+        {3, "BD", "#........"},  {3, "BDC", "##......."}, {3, "BDG", "#..#....."},
         {3, "DHA", "...#..#.."}, {3, "BH", "........."},
     };
     for (const Case &c : cases) {
@@ -48,7 +48,8 @@ TEST(SimpleSmoothing, BlocksOfThePartsCases) {
     }
     const auto flat = draw_once(scaler("Simple Smoothing", 3), W, H, flat_frame(W, H, 0x2b5a));
     for (int Y = 3; Y < 3 * H - 3; ++Y)
-        for (int X = 0; X < 3 * W; ++X) ASSERT_EQ(flat[(size_t)Y * 3 * W + X], 0x2b5a);
+        for (int X = 0; X < 3 * W; ++X)
+            ASSERT_EQ(flat[(size_t)Y * 3 * W + X], 0x2b5a);
 }
 
 TEST(SimpleSmoothing, AChangeOfADiagonalNeighbourAloneRedrawsTheBlock) {
@@ -72,9 +73,9 @@ TEST(SimpleSmoothing, AChangeOfADiagonalNeighbourAloneRedrawsTheBlock) {
         rig.set_frame(around_e(both.c_str()));
         rig.draw(scaler("Simple Smoothing", 3).func);
         EXPECT_EQ(block_of_e(rig.picture(), 3), c.block) << c.whites << " + " << c.added;
-        EXPECT_EQ(block_of_e(draw_once(scaler("Simple Smoothing", 3), W, H,
-                                       around_e(both.c_str())), 3),
-                  c.block);
+        EXPECT_EQ(
+            block_of_e(draw_once(scaler("Simple Smoothing", 3), W, H, around_e(both.c_str())), 3),
+            c.block);
     }
 }
 

@@ -16,10 +16,10 @@ Pixel555 rgb8(int r, int g, int b) { return Pixel555((r >> 3) << 10 | (g >> 3) <
 
 // The video chip's colours 0 to 15 (0, transparent, shows as black).
 const Pixel555 kPalette[16] = {
-    rgb8(0, 0, 0),       rgb8(0, 0, 0),       rgb8(33, 200, 66),   rgb8(94, 220, 120),
-    rgb8(84, 85, 237),   rgb8(125, 118, 252), rgb8(212, 82, 77),   rgb8(66, 235, 245),
-    rgb8(252, 85, 84),   rgb8(255, 121, 120), rgb8(212, 193, 84),  rgb8(230, 206, 128),
-    rgb8(33, 176, 59),   rgb8(201, 91, 186),  rgb8(204, 204, 204), rgb8(255, 255, 255),
+    rgb8(0, 0, 0),     rgb8(0, 0, 0),       rgb8(33, 200, 66),   rgb8(94, 220, 120),
+    rgb8(84, 85, 237), rgb8(125, 118, 252), rgb8(212, 82, 77),   rgb8(66, 235, 245),
+    rgb8(252, 85, 84), rgb8(255, 121, 120), rgb8(212, 193, 84),  rgb8(230, 206, 128),
+    rgb8(33, 176, 59), rgb8(201, 91, 186),  rgb8(204, 204, 204), rgb8(255, 255, 255),
 };
 
 struct Buffers {
@@ -44,7 +44,8 @@ Buffers make_buffers() {
             int x0 = int(rng() % 8), y0 = int(rng() % 8);
             int x1 = x0 + 1 + int(rng() % (8 - x0)), y1 = y0 + 1 + int(rng() % (8 - y0));
             for (int y = y0; y < y1; y++)
-                for (int x = x0; x < x1; x++) p[y] |= uint8_t(0x80 >> x);
+                for (int x = x0; x < x1; x++)
+                    p[y] |= uint8_t(0x80 >> x);
         }
     Pixel555 backdrop = kPalette[4];
     for (int ty = 0; ty < 24; ty++)
@@ -83,7 +84,8 @@ void run(benchmark::State &state, BlitterFunc func, int n, bool full) {
         benchmark::DoNotOptimize(b.front.data());
         benchmark::ClobberMemory();
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK_CAPTURE(run, HQ2X_Full, blit_hq_2x, 2, true);

@@ -20,12 +20,16 @@ TEST_F(HQColour, TableEntriesOfKnownColours) {
         Pixel555 p;
         uint32_t entry;
     } cases[] = {
-        {0x0000, yuv(0, 128, 128)},           {0x8000, yuv(0, 128, 128)},
-        {rgb(31, 31, 31), yuv(186, 128, 128)}, {Pixel555(rgb(31, 31, 31) | 0x8000), yuv(186, 128, 128)},
-        {rgb(31, 0, 0), yuv(62, 190, 97)},     {rgb(0, 31, 0), yuv(62, 128, 190)},
+        {0x0000, yuv(0, 128, 128)},
+        {0x8000, yuv(0, 128, 128)},
+        {rgb(31, 31, 31), yuv(186, 128, 128)},
+        {Pixel555(rgb(31, 31, 31) | 0x8000), yuv(186, 128, 128)},
+        {rgb(31, 0, 0), yuv(62, 190, 97)},
+        {rgb(0, 31, 0), yuv(62, 128, 190)},
         {rgb(0, 0, 31), yuv(62, 66, 97)},
     };
-    for (const Case &c : cases) EXPECT_EQ(gHQYUVTable[c.p], c.entry) << describe(c.p);
+    for (const Case &c : cases)
+        EXPECT_EQ(gHQYUVTable[c.p], c.entry) << describe(c.p);
 }
 
 TEST_F(HQColour, TableMatchesChannelFormulasEverywhere) {
@@ -41,15 +45,15 @@ TEST_F(HQColour, DifferenceThresholds) {
         Pixel555 a, b;
         bool differ;
     } cases[] = {
-        {0x0000, 0x8000, false},                      // bit 15 only
-        {rgb(0, 0, 0), rgb(8, 8, 8), false},          // dY = 48
-        {rgb(0, 0, 0), rgb(8, 8, 9), true},           // dY = 50
-        {rgb(10, 10, 10), rgb(12, 10, 8), true},      // dU = 8
-        {rgb(10, 10, 10), rgb(11, 10, 9), false},     // dU = 4
-        {rgb(10, 10, 10), rgb(8, 12, 10), false},     // dU = -4, dV = 6
-        {rgb(10, 10, 10), rgb(7, 13, 10), true},      // dU = -6, dV = 9
-        {rgb(10, 10, 10), rgb(10, 14, 10), true},     // dV = 8
-        {rgb(10, 10, 10), rgb(10, 13, 10), false},    // dV = 6
+        {0x0000, 0x8000, false},                   // bit 15 only
+        {rgb(0, 0, 0), rgb(8, 8, 8), false},       // dY = 48
+        {rgb(0, 0, 0), rgb(8, 8, 9), true},        // dY = 50
+        {rgb(10, 10, 10), rgb(12, 10, 8), true},   // dU = 8
+        {rgb(10, 10, 10), rgb(11, 10, 9), false},  // dU = 4
+        {rgb(10, 10, 10), rgb(8, 12, 10), false},  // dU = -4, dV = 6
+        {rgb(10, 10, 10), rgb(7, 13, 10), true},   // dU = -6, dV = 9
+        {rgb(10, 10, 10), rgb(10, 14, 10), true},  // dV = 8
+        {rgb(10, 10, 10), rgb(10, 13, 10), false}, // dV = 6
     };
     for (const Case &c : cases) {
         EXPECT_EQ(hq_pixels_differ(c.a, c.b), c.differ) << describe(c.a) << " " << describe(c.b);
@@ -81,46 +85,57 @@ TEST_F(HQColour, BlendsAreExactPerChannelFloors) {
     } kinds[] = {
         {"1:1", {1, 1}, [](Pixel555 a, Pixel555 b, Pixel555) { return hq_mix_1_1(a, b); }, true},
         {"3:1", {3, 1}, [](Pixel555 a, Pixel555 b, Pixel555) { return hq_mix_3_1(a, b); }, false},
-        {"2:1:1", {2, 1, 1},
+        {"2:1:1",
+         {2, 1, 1},
          [](Pixel555 a, Pixel555 b, Pixel555 c) {
              Pixel555 o;
              hq_blend_2_1_1(&o, a, b, c);
              return o;
          },
          false},
-        {"7:1", {7, 1},
+        {"7:1",
+         {7, 1},
          [](Pixel555 a, Pixel555 b, Pixel555) {
              Pixel555 o;
              hq_blend_7_1(&o, a, b);
              return o;
          },
          true},
-        {"5:3", {5, 3},
+        {"5:3",
+         {5, 3},
          [](Pixel555 a, Pixel555 b, Pixel555) {
              Pixel555 o;
              hq_blend_5_3(&o, a, b);
              return o;
          },
          true},
-        {"5:2:1", {5, 2, 1},
+        {"5:2:1",
+         {5, 2, 1},
          [](Pixel555 a, Pixel555 b, Pixel555 c) {
              Pixel555 o;
              hq_blend_5_2_1(&o, a, b, c);
              return o;
          },
          true},
-        {"6:1:1", {6, 1, 1},
+        {"6:1:1",
+         {6, 1, 1},
          [](Pixel555 a, Pixel555 b, Pixel555 c) {
              Pixel555 o;
              hq_blend_6_1_1(&o, a, b, c);
              return o;
          },
          true},
-        {"2:3:3", {2, 3, 3}, [](Pixel555 a, Pixel555 b, Pixel555 c) { return hq_mix_2_3_3(a, b, c); },
+        {"2:3:3",
+         {2, 3, 3},
+         [](Pixel555 a, Pixel555 b, Pixel555 c) { return hq_mix_2_3_3(a, b, c); },
          true},
-        {"14:1:1", {14, 1, 1},
-         [](Pixel555 a, Pixel555 b, Pixel555 c) { return hq_mix_14_1_1(a, b, c); }, true},
-        {"2:7:7", {2, 7, 7}, [](Pixel555 a, Pixel555 b, Pixel555 c) { return hq_mix_2_7_7(a, b, c); },
+        {"14:1:1",
+         {14, 1, 1},
+         [](Pixel555 a, Pixel555 b, Pixel555 c) { return hq_mix_14_1_1(a, b, c); },
+         true},
+        {"2:7:7",
+         {2, 7, 7},
+         [](Pixel555 a, Pixel555 b, Pixel555 c) { return hq_mix_2_7_7(a, b, c); },
          true},
     };
     std::mt19937 rng(11);

@@ -16,9 +16,9 @@ class HQFrames : public ::testing::TestWithParam<HQScaler> {
 // Colours chosen so that neighbours are sometimes alike without being equal, so that both
 // outcomes of every edge-pair condition occur.
 const Pixel555 kPalette[] = {
-    rgb(0, 0, 0),    rgb(3, 3, 3),   rgb(31, 31, 31), rgb(27, 28, 27), rgb(16, 16, 16),
-    rgb(19, 18, 19), rgb(0, 0, 31),  rgb(1, 1, 29),   rgb(31, 0, 0),   rgb(31, 31, 0),
-    rgb(10, 24, 6),  rgb(12, 22, 8),
+    rgb(0, 0, 0),    rgb(3, 3, 3),    rgb(31, 31, 31), rgb(27, 28, 27),
+    rgb(16, 16, 16), rgb(19, 18, 19), rgb(0, 0, 31),   rgb(1, 1, 29),
+    rgb(31, 0, 0),   rgb(31, 31, 0),  rgb(10, 24, 6),  rgb(12, 22, 8),
 };
 
 void random_frame(HQRig &rig, std::mt19937 &rng, int colours = 12) {
@@ -37,7 +37,8 @@ void collect_patterns(HQRig &rig, std::set<int> &seen) {
     for (int y = 1; y + 1 < rig.height; y++)
         for (int x = 1; x + 1 < rig.width; x++) {
             Pixel555 w[9];
-            for (int i = 0; i < 9; i++) w[i] = rig.at(x - 1 + i % 3, y - 1 + i / 3);
+            for (int i = 0; i < 9; i++)
+                w[i] = rig.at(x - 1 + i % 3, y - 1 + i / 3);
             seen.insert(reference_pattern(w));
         }
 }
@@ -67,9 +68,8 @@ TEST_P(HQFrames, MirroringTheFrameMirrorsTheOutput) {
                     Pixel555 want = sym == kLeftRight   ? a.out_at(m - 1 - x, y)
                                     : sym == kTopBottom ? a.out_at(x, m - 1 - y)
                                                         : a.out_at(y, x);
-                    ASSERT_EQ(b.out_at(x, y), want)
-                        << s.name << " symmetry " << sym << " round " << round << " at " << x
-                        << "," << y;
+                    ASSERT_EQ(b.out_at(x, y), want) << s.name << " symmetry " << sym << " round "
+                                                    << round << " at " << x << "," << y;
                 }
         }
     }
@@ -95,7 +95,8 @@ TEST_P(HQFrames, DeltaRedrawEqualsFullRedraw) {
             ASSERT_EQ(live.out, full.out);
             // The delta buffer now holds the frame (position 0 is never used) and the slot
             // after it holds the pixel found there.
-            for (size_t i = 1; i < live.src.size(); i++) ASSERT_EQ(live.delta[i], live.src[i]) << i;
+            for (size_t i = 1; i < live.src.size(); i++)
+                ASSERT_EQ(live.delta[i], live.src[i]) << i;
         };
         auto frame_size = live.src.size() - 1;
         step("black frame");
@@ -119,7 +120,8 @@ TEST_P(HQFrames, DeltaRedrawEqualsFullRedraw) {
         step("unchanged frame");
         random_frame(live, rng);
         step("new picture");
-        for (size_t i = 0; i < frame_size; i++) live.src[i] = 0;
+        for (size_t i = 0; i < frame_size; i++)
+            live.src[i] = 0;
         step("black again");
     }
 }
@@ -141,14 +143,14 @@ TEST_P(HQFrames, RedrawsExactlyTheChangedNeighbourhood) {
         rig.run(s.func);
         for (int y = 0; y < 6; y++)
             for (int x = 0; x < 8; x++) {
-                bool near = ch.x >= 0 && y >= ch.y - 1 && y <= ch.y + 1 && x >= ch.x - 1 &&
-                            x <= ch.x + 1;
+                bool near =
+                    ch.x >= 0 && y >= ch.y - 1 && y <= ch.y + 1 && x >= ch.x - 1 && x <= ch.x + 1;
                 bool drawn = x < 3 || near;
                 for (int r = 0; r < s.n; r++)
                     for (int c = 0; c < s.n; c++)
                         ASSERT_EQ(rig.out_at(x * s.n + c, y * s.n + r) != kPoison, drawn)
-                            << s.name << " change " << ch.x << "," << ch.y << " block " << x
-                            << "," << y;
+                            << s.name << " change " << ch.x << "," << ch.y << " block " << x << ","
+                            << y;
             }
     }
 }
@@ -179,7 +181,8 @@ TEST_P(HQFrames, EmptyFramesDrawNothing) {
         s.func(src, 8, delta, out, 16, w, h);
         EXPECT_EQ(delta[0], 3);
         EXPECT_EQ(delta[1], 4);
-        for (Pixel555 p : out) EXPECT_EQ(p, 0);
+        for (Pixel555 p : out)
+            EXPECT_EQ(p, 0);
     }
 }
 

@@ -44,9 +44,11 @@ bool expected_pixel(const std::string &s, const Pixel555 *w, Pixel555 &out) {
     }
     std::vector<int> ws;
     std::istringstream win(weights);
-    for (std::string part; std::getline(win, part, ':');) ws.push_back(std::stoi(part));
+    for (std::string part; std::getline(win, part, ':');)
+        ws.push_back(std::stoi(part));
     std::vector<Pixel555> ops;
-    while (in >> op) ops.push_back(w[op[1] - '1']);
+    while (in >> op)
+        ops.push_back(w[op[1] - '1']);
     out = reference_blend(ws, ops);
     return true;
 }
@@ -56,16 +58,17 @@ void check(const PatternCase &c) {
     ASSERT_EQ(reference_pattern(c.w), c.pattern) << "fixture";
     ASSERT_EQ(int(c.block.size()), c.n * c.n) << "fixture";
     HQRig rig(3, 3, c.n);
-    for (int i = 0; i < 9; i++) rig.at(i % 3, i / 3) = c.w[i];
+    for (int i = 0; i < 9; i++)
+        rig.at(i % 3, i / 3) = c.w[i];
     rig.run_full(kHQScalers[c.n - 2].func);
     for (int r = 0; r < c.n; r++)
         for (int col = 0; col < c.n; col++) {
             Pixel555 want;
             if (!expected_pixel(c.block[r * c.n + col], c.w, want)) continue;
             Pixel555 got = rig.out_at(c.n + col, c.n + r);
-            EXPECT_EQ(got & 0x7FFF, want) << "r" << r << "c" << col << " "
-                                          << c.block[r * c.n + col] << ": got " << describe(got)
-                                          << " want " << describe(want);
+            EXPECT_EQ(got & 0x7FFF, want)
+                << "r" << r << "c" << col << " " << c.block[r * c.n + col] << ": got "
+                << describe(got) << " want " << describe(want);
         }
 }
 
@@ -76,6 +79,7 @@ class HQPatterns : public ::testing::TestWithParam<PatternCase> {
 
 TEST_P(HQPatterns, BlockFollowsRules) { check(GetParam()); }
 
+// clang-format off
 const std::vector<PatternCase> kHQ2XCases = {
     {"2x pattern 0", 2, 0, {a1, a2, a3, a4, kGrey, a6, a7, a8, a9},
      {"2:1:1 w5 w2 w4", "2:1:1 w5 w2 w6", "2:1:1 w5 w4 w8", "2:1:1 w5 w6 w8"}},
@@ -110,7 +114,9 @@ const std::vector<PatternCase> kHQ2XCases = {
     {"2x edge left side", 2, 148, {kBlue, kBlue, kYellow, kBlue, kBlue, kYellow, kBlue, kBlue, kYellow},
      {"w5", "w5", "w5", "w5"}},
 };
+// clang-format on
 
+// clang-format off
 const std::vector<PatternCase> kHQ3XCases = {
     {"3x pattern 0", 3, 0, {a1, a2, a3, a4, kGrey, a6, a7, a8, a9},
      {"2:1:1 w5 w2 w4", "3:1 w5 w2", "2:1:1 w5 w2 w6",
@@ -150,7 +156,9 @@ const std::vector<PatternCase> kHQ3XCases = {
     {"3x edge left side", 3, 148, {kBlue, kBlue, kYellow, kBlue, kBlue, kYellow, kBlue, kBlue, kYellow},
      {"w5", "w5", "w5", "w5", "w5", "w5", "w5", "w5", "w5"}},
 };
+// clang-format on
 
+// clang-format off
 const std::vector<PatternCase> kHQ4XCases = {
     {"4x pattern 0", 4, 0, {a1, a2, a3, a4, kGrey, a6, a7, a8, a9},
      {"2:1:1 w5 w2 w4", "5:2:1 w5 w2 w4", "5:2:1 w5 w2 w6", "2:1:1 w5 w2 w6",
@@ -188,6 +196,7 @@ const std::vector<PatternCase> kHQ4XCases = {
      {"w5", "w5", "w5", "w5", "w5", "w5", "w5", "w5",
       "w5", "w5", "w5", "w5", "w5", "w5", "w5", "w5"}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(HQ2X, HQPatterns, ::testing::ValuesIn(kHQ2XCases));
 INSTANTIATE_TEST_SUITE_P(HQ3X, HQPatterns, ::testing::ValuesIn(kHQ3XCases));

@@ -41,7 +41,8 @@ HQRig::HQRig(int w, int h, int size, int padding)
       delta(size_t(w) * h + 1, 0), out(size_t(w * size + padding) * h * size, 0) {
     if (pad)
         for (int y = 0; y < h * n; y++)
-            for (int x = out_width(); x < out_pitch(); x++) out[size_t(y) * out_pitch() + x] = kPoison;
+            for (int x = out_width(); x < out_pitch(); x++)
+                out[size_t(y) * out_pitch() + x] = kPoison;
 }
 
 void HQRig::run(BlitterFunc f) {
@@ -50,6 +51,7 @@ void HQRig::run(BlitterFunc f) {
 }
 
 void HQRig::run_full(BlitterFunc f) {
-    for (Pixel555 &d : delta) d = kPoison;
+    for (Pixel555 &d : delta)
+        d = kPoison;
     run(f);
 }
