@@ -1,0 +1,239 @@
+// End to end under a private Xvfb: the program with a test cartridge of ours, keys sent through
+// XTEST (xdotool), the picture read back from the X server and the sound written by SDL's
+// disk driver. Holding P1 Up (the Up arrow) turns the input cartridge's screen from dark blue
+// to green; the tone cartridge's sound arrives in the audio file after the priming silence;
+// holding the quick-quit key (F4) ends the program with status 0.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/cartridges/test_cartridges.h"
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool waitFor(double seconds, const std::function<bool()> &done) {
+    const auto end = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+    while (Clock::now() < end) {
+        if (done()) return true;
+        sleepMs(20);
+    }
+    return done();
+}
+
+pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &env) {
+    std::vector<char *> argv, envp;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string &e : env) envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    return pid;
+}
+
+// Waits up to `seconds` for the child; its exit status, or -1 while it still runs.
+int reap(pid_t pid, double seconds) {
+    int status = 0, result = -1;
+    waitFor(seconds, [&] {
+        if (waitpid(pid, &status, WNOHANG) != pid) return false;
+        result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    });
+    return result;
+}
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+class ProgramUnderXvfb : public testing::Test {
+  protected:
+    std::string tmp, display, audioFile;
+    pid_t xvfb = -1, program = -1;
+    Display *dpy = nullptr;
+    Window window = 0;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/ombrel_e2e_XXXXXX";
+        tmp = mkdtemp(tmpl);
+        for (const char *d : {"/home", "/config", "/data", "/runtime"})
+            ASSERT_EQ(mkdir((tmp + d).c_str(), 0700), 0);
+        audioFile = tmp + "/audio.raw";
+        // Xvfb picks a free display and writes its number to the pipe.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24",
+                      "-nolisten", "tcp", "-noreset"},
+                     {"PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin")});
+        close(fds[1]);
+        ASSERT_GT(xvfb, 0) << "Xvfb could not be started";
+        char buf[32] = {};
+        ssize_t n = 0, got = 0;
+        while (got < ssize_t(sizeof buf) - 1 && (n = read(fds[0], buf + got, 1)) == 1 &&
+               buf[got] != '\n')
+            got++;
+        close(fds[0]);
+        ASSERT_GT(got, 0) << "Xvfb gave no display";
+        display = ":" + std::string(buf, size_t(got));
+        ASSERT_TRUE(waitFor(10, [&] { return (dpy = XOpenDisplay(display.c_str())) != nullptr; }));
+    }
+
+    void TearDown() override {
+        if (program > 0 && reap(program, 0) < 0) {
+            kill(program, SIGKILL);
+            reap(program, 5);
+        }
+        if (dpy) XCloseDisplay(dpy);
+        if (xvfb > 0) {
+            kill(xvfb, SIGTERM);
+            if (reap(xvfb, 5) < 0) {
+                kill(xvfb, SIGKILL);
+                reap(xvfb, 5);
+            }
+        }
+        const std::string cmd = "rm -rf '" + tmp + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+    }
+
+    std::vector<std::string> env() const {
+        return {"DISPLAY=" + display,
+                "PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin"),
+                "HOME=" + tmp + "/home",
+                "XDG_CONFIG_HOME=" + tmp + "/config",
+                "XDG_DATA_HOME=" + tmp + "/data",
+                "XDG_RUNTIME_DIR=" + tmp + "/runtime",
+                "QT_QPA_PLATFORM=xcb",
+                "SDL_AUDIODRIVER=disk",
+                "SDL_DISKAUDIOFILE=" + audioFile};
+    }
+
+    void start(const char *cartridge) {
+        program = spawn({OMBREL_PROGRAM, cartridge}, env());
+        ASSERT_GT(program, 0);
+        ASSERT_TRUE(waitFor(20, [&] { return (window = findWindow()) != 0; }))
+            << "no program window appeared";
+        // No window manager: the test gives the window the keyboard itself.
+        XSetInputFocus(dpy, window, RevertToPointerRoot, CurrentTime);
+        XSync(dpy, False);
+    }
+
+    // The mapped top-level window titled "Ombrel".
+    Window findWindow() {
+        Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (!XQueryTree(dpy, root, &root, &parent, &children, &count)) return 0;
+        for (unsigned i = 0; i < count && !found; i++) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable)
+                continue;
+            char *name = nullptr;
+            if (XFetchName(dpy, children[i], &name) && name) {
+                if (strstr(name, "Ombrel")) found = children[i];
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    Rgb centre() {
+        XWindowAttributes a;
+        Rgb c;
+        if (!XGetWindowAttributes(dpy, window, &a)) return c;
+        XImage *img = XGetImage(dpy, window, a.width / 2, a.height / 2, 1, 1, AllPlanes, ZPixmap);
+        if (!img) return c;
+        const unsigned long p = XGetPixel(img, 0, 0);
+        c.r = int((p & img->red_mask) >> __builtin_ctzl(img->red_mask));
+        c.g = int((p & img->green_mask) >> __builtin_ctzl(img->green_mask));
+        c.b = int((p & img->blue_mask) >> __builtin_ctzl(img->blue_mask));
+        XDestroyImage(img);
+        return c;
+    }
+
+    void key(const char *action, const char *name) {
+        const pid_t p = spawn({"xdotool", action, name}, env());
+        ASSERT_GT(p, 0) << "xdotool missing";
+        ASSERT_EQ(reap(p, 10), 0) << "xdotool " << action << " " << name;
+    }
+
+    // Holds the quick-quit key until the program ends; its exit status.
+    int quickQuit() {
+        key("keydown", "F4");
+        const int status = reap(program, 15);
+        key("keyup", "F4");
+        if (status >= 0) program = -1;
+        return status;
+    }
+};
+
+bool blue(const Rgb &c) { return c.b > 120 && c.b > c.g + 40 && c.b > c.r + 40; }
+bool green(const Rgb &c) { return c.g > 120 && c.g > c.b + 40 && c.g > c.r + 40; }
+
+} // namespace
+
+TEST_F(ProgramUnderXvfb, HeldControllerKeyChangesThePictureAndQuickQuitEnds) {
+    start(OMBREL_CART_INPUT);
+    Rgb c;
+    ASSERT_TRUE(waitFor(10, [&] { return blue(c = centre()); }))
+        << "nothing pressed: " << c.r << "," << c.g << "," << c.b;
+    key("keydown", "Up");
+    EXPECT_TRUE(waitFor(5, [&] { return green(c = centre()); }))
+        << "P1 Up held: " << c.r << "," << c.g << "," << c.b;
+    key("keyup", "Up");
+    EXPECT_TRUE(waitFor(5, [&] { return blue(c = centre()); }))
+        << "released: " << c.r << "," << c.g << "," << c.b;
+    EXPECT_EQ(quickQuit(), 0);
+}
+
+TEST_F(ProgramUnderXvfb, ToneArrivesAfterThePrimingSilence) {
+    start(OMBREL_CART_TONE);
+    sleepMs(1500);
+    ASSERT_EQ(quickQuit(), 0);
+
+    std::ifstream f(audioFile, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const size_t count = bytes.size() / 2;
+    ASSERT_GT(count, size_t(44100)) << "less than a second of sound was written";
+    std::vector<int16_t> s(count);
+    memcpy(s.data(), bytes.data(), count * 2);
+    size_t first = 0;
+    while (first < count && s[first] == 0) first++;
+    // Eight queue buffers of silence go out before anything the console made.
+    EXPECT_GE(first, size_t(8 * 735));
+    ASSERT_LT(first, count) << "no sound at all";
+    // After that the tone: loud and changing, never negative.
+    int16_t lo = INT16_MAX, hi = INT16_MIN;
+    size_t changes = 0;
+    for (size_t i = first; i < count; i++) {
+        lo = std::min(lo, s[i]);
+        hi = std::max(hi, s[i]);
+        if (i > first && s[i] != s[i - 1]) changes++;
+    }
+    EXPECT_GE(lo, 0);
+    EXPECT_GT(hi, 4000);
+    EXPECT_GT(changes, size_t(440)); // a 440 Hz square wave alone changes 880 times a second
+}
