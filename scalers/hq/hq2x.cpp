@@ -8,6 +8,7 @@ namespace {
 enum Code { A, B, C, D, E, F, G, K, L, M, P, Q };
 
 // The rules of the top-left pixel, by code.
+// clang-format off
 constexpr HQRule kTopLeft[] = {
     /* A */ always(b211(5, 2, 4)),
     /* B */ always(b31(5, 1)),
@@ -22,10 +23,12 @@ constexpr HQRule kTopLeft[] = {
     /* P */ when(kHQPair48, b31(5, 2), b521(5, 4, 2)),
     /* Q */ when(kHQPair26, b31(5, 4), b521(5, 2, 4)),
 };
+// clang-format on
 
 // The code of the top-left pixel when two or three of w1, w2 and w4 differ. Rows: the pattern
 // bits of w3 w6 w7 w8 w9; columns: (1) w2 and w4 differ, w1 alike; (2) w1 and w4 differ, w2
 // alike; (3) w1 and w2 differ, w4 alike; (4) all three differ.
+// clang-format off
 constexpr Code kCodes[32][4] = {
     /* 0 0 0 0 0 */ {K, C, D, E},
     /* 0 0 0 0 1 */ {K, C, D, E},
@@ -60,6 +63,7 @@ constexpr Code kCodes[32][4] = {
     /* 1 1 1 1 0 */ {B, P, Q, G},
     /* 1 1 1 1 1 */ {B, C, D, G},
 };
+// clang-format on
 
 constexpr Code top_left_code(int p) {
     bool d1 = p & 1, d2 = p & 2, d4 = p & 8;
@@ -72,8 +76,7 @@ constexpr Code top_left_code(int p) {
 }
 
 // Output pixels in row order and the mirror that carries the top-left pixel to each.
-constexpr const HQMirror *kCorners[4] = {&kHQIdentity, &kHQLeftRight, &kHQTopBottom,
-                                         &kHQHalfTurn};
+constexpr const HQMirror *kCorners[4] = {&kHQIdentity, &kHQLeftRight, &kHQTopBottom, &kHQHalfTurn};
 
 constexpr HQTable<2> build_table() {
     HQTable<2> t{};

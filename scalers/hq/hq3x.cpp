@@ -10,6 +10,7 @@ enum Corner { A, B, C, D, E, F, G, H, I, J, K, L };
 enum Edge { M, N, O, P, Q, R, S, T };
 
 // The rules of the top-left pixel, by corner code.
+// clang-format off
 constexpr HQRule kCornerRules[] = {
     /* A */ always(b211(5, 2, 4)),
     /* B */ always(b31(5, 1)),
@@ -24,8 +25,10 @@ constexpr HQRule kCornerRules[] = {
     /* K */ when(kHQPair48, b31(5, 2), b211(5, 2, 4)),
     /* L */ when(kHQPair26, b31(5, 4), b211(5, 2, 4)),
 };
+// clang-format on
 
 // The rules of the top edge pixel, by edge code.
+// clang-format off
 constexpr HQRule kEdgeRules[] = {
     /* M */ always(b31(5, 2)),
     /* N */ always(kW5),
@@ -36,10 +39,12 @@ constexpr HQRule kEdgeRules[] = {
     /* S */ when(kHQPair24, kW5, b31(2, 5)),
     /* T */ when(kHQPair26, kW5, b31(2, 5)),
 };
+// clang-format on
 
 // The corner code when w1 and one of w2, w4 differ, or w2 and w4 both differ. Rows: the
 // pattern bits of w3 w6 w7 w8 w9; columns: (1) w1 and w2 differ, w4 alike; (2) w1 and w4
 // differ, w2 alike; (3) w2 and w4 differ, w1 alike; (4) all three differ.
+// clang-format off
 constexpr Corner kCornerCodes[32][4] = {
     /* 0 0 0 0 0 */ {D, C, I, F},
     /* 0 0 0 0 1 */ {D, C, I, F},
@@ -74,10 +79,12 @@ constexpr Corner kCornerCodes[32][4] = {
     /* 1 1 1 1 0 */ {L, K, B, E},
     /* 1 1 1 1 1 */ {D, C, B, E},
 };
+// clang-format on
 
 // The edge code when w2 and at least one of w4, w6 differ. Rows: the pattern bits of w1 w3 w7
 // w8 w9; columns: (1) w2 and w4 differ, w6 alike; (2) w2 and w6 differ, w4 alike; (3) all
 // three differ.
+// clang-format off
 constexpr Edge kEdgeCodes[32][3] = {
     /* 0 0 0 0 0 */ {O, P, N},
     /* 0 0 0 0 1 */ {O, R, N},
@@ -112,6 +119,7 @@ constexpr Edge kEdgeCodes[32][3] = {
     /* 1 1 1 1 0 */ {N, T, O},
     /* 1 1 1 1 1 */ {N, N, N},
 };
+// clang-format on
 
 constexpr Corner corner_code(int p) {
     bool d1 = p & 1, d2 = p & 2, d4 = p & 8;
@@ -141,11 +149,13 @@ struct Slot {
     Place place;
     const HQMirror *mirror;
 };
+// clang-format off
 constexpr Slot kSlots[9] = {
     {kCorner, &kHQIdentity}, {kEdge, &kHQIdentity},       {kCorner, &kHQLeftRight},
     {kEdge, &kHQMainDiagonal}, {kCentre, &kHQIdentity},   {kEdge, &kHQOtherDiagonal},
     {kCorner, &kHQTopBottom}, {kEdge, &kHQTopBottom},     {kCorner, &kHQHalfTurn},
 };
+// clang-format on
 
 constexpr HQTable<3> build_table() {
     HQTable<3> t{};

@@ -7,6 +7,7 @@
 namespace {
 
 // Rule sets 1 to 16: r0c0, r0c1, r1c0, r1c1 of the top-left quadrant (index 0 unused).
+// clang-format off
 constexpr HQRule kSets[17][4] = {
     {},
     /*  1 */ {always(b211(5, 2, 4)), always(b521(5, 2, 4)), always(b521(5, 4, 2)),
@@ -38,9 +39,11 @@ constexpr HQRule kSets[17][4] = {
               when(kHQPair24, b31(5, 1), b31(5, 4)), when(kHQPair24, b71(5, 1), kW5)},
     /* 16 */ {when(kHQPair24, kW5, b211(5, 2, 4)), always(kW5), always(kW5), always(kW5)},
 };
+// clang-format on
 
 // The set of every pattern. Rows: pattern / 16 (bits of w6 w7 w8 w9); columns: pattern % 16
 // (bits of w1 w2 w3 w4).
+// clang-format off
 constexpr uint8_t kSetOf[16][16] = {
     //         0   1   2   3   4   5   6   7   8   9  10  11  12  13  14  15
     /*  0 */ {1,  1,  2,  3,  1,  1,  2,  3,  5,  6,  8,  9,  5,  6, 10, 11},
@@ -60,6 +63,7 @@ constexpr uint8_t kSetOf[16][16] = {
     /* 14 */ {1,  1,  2,  3,  1,  1,  2,  3,  5,  6, 15,  9,  5,  6, 12, 16},
     /* 15 */ {1,  1,  2,  3,  1,  1,  2,  3,  5,  6, 12,  9,  5,  6, 12, 16},
 };
+// clang-format on
 
 constexpr int set_of(int p) { return kSetOf[p >> 4][p & 15]; }
 
@@ -69,12 +73,7 @@ constexpr bool check_sets() {
     for (int p = 0; p < 256; p++) {
         bool d1 = p & 1, d2 = p & 2, d4 = p & 8;
         int s = set_of(p);
-        int expected = !d2 && !d4   ? 1
-                       : !d4 && !d1 ? 2
-                       : !d4        ? 3
-                       : !d2 && !d1 ? 5
-                       : !d2        ? 6
-                                    : 0;
+        int expected = !d2 && !d4 ? 1 : !d4 && !d1 ? 2 : !d4 ? 3 : !d2 && !d1 ? 5 : !d2 ? 6 : 0;
         if (s == 4) s = 3;
         if (s == 7) s = 6;
         if (expected == 0 ? s < 8 : s != expected) return false;
@@ -89,12 +88,14 @@ struct Slot {
     int quadrant;
     const HQMirror *mirror;
 };
+// clang-format off
 constexpr Slot kSlots[16] = {
     {0, &kHQIdentity},  {1, &kHQIdentity},  {1, &kHQLeftRight}, {0, &kHQLeftRight},
     {2, &kHQIdentity},  {3, &kHQIdentity},  {3, &kHQLeftRight}, {2, &kHQLeftRight},
     {2, &kHQTopBottom}, {3, &kHQTopBottom}, {3, &kHQHalfTurn},  {2, &kHQHalfTurn},
     {0, &kHQTopBottom}, {1, &kHQTopBottom}, {1, &kHQHalfTurn},  {0, &kHQHalfTurn},
 };
+// clang-format on
 
 constexpr HQTable<4> build_table() {
     HQTable<4> t{};

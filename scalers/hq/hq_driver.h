@@ -32,17 +32,28 @@ struct HQNeighbourhood {
 typedef void (*HQCaseFunc)(const HQNeighbourhood &n, Pixel555 *out, ptrdiff_t pitch);
 
 template <HQBlend B> HQ_INLINE void hq_store_blend(const Pixel555 *w, Pixel555 *o) {
-    if constexpr (B.kind == kHQCopy) *o = w[5];
-    else if constexpr (B.kind == kHQ11) *o = hq_mix_1_1(w[B.a], w[B.b]);
-    else if constexpr (B.kind == kHQ31) *o = hq_mix_3_1(w[B.a], w[B.b]);
-    else if constexpr (B.kind == kHQ211) hq_blend_2_1_1(o, w[B.a], w[B.b], w[B.c]);
-    else if constexpr (B.kind == kHQ71) hq_blend_7_1(o, w[B.a], w[B.b]);
-    else if constexpr (B.kind == kHQ53) hq_blend_5_3(o, w[B.a], w[B.b]);
-    else if constexpr (B.kind == kHQ521) hq_blend_5_2_1(o, w[B.a], w[B.b], w[B.c]);
-    else if constexpr (B.kind == kHQ611) hq_blend_6_1_1(o, w[B.a], w[B.b], w[B.c]);
-    else if constexpr (B.kind == kHQ233) *o = hq_mix_2_3_3(w[B.a], w[B.b], w[B.c]);
-    else if constexpr (B.kind == kHQ1411) *o = hq_mix_14_1_1(w[B.a], w[B.b], w[B.c]);
-    else if constexpr (B.kind == kHQ277) *o = hq_mix_2_7_7(w[B.a], w[B.b], w[B.c]);
+    if constexpr (B.kind == kHQCopy)
+        *o = w[5];
+    else if constexpr (B.kind == kHQ11)
+        *o = hq_mix_1_1(w[B.a], w[B.b]);
+    else if constexpr (B.kind == kHQ31)
+        *o = hq_mix_3_1(w[B.a], w[B.b]);
+    else if constexpr (B.kind == kHQ211)
+        hq_blend_2_1_1(o, w[B.a], w[B.b], w[B.c]);
+    else if constexpr (B.kind == kHQ71)
+        hq_blend_7_1(o, w[B.a], w[B.b]);
+    else if constexpr (B.kind == kHQ53)
+        hq_blend_5_3(o, w[B.a], w[B.b]);
+    else if constexpr (B.kind == kHQ521)
+        hq_blend_5_2_1(o, w[B.a], w[B.b], w[B.c]);
+    else if constexpr (B.kind == kHQ611)
+        hq_blend_6_1_1(o, w[B.a], w[B.b], w[B.c]);
+    else if constexpr (B.kind == kHQ233)
+        *o = hq_mix_2_3_3(w[B.a], w[B.b], w[B.c]);
+    else if constexpr (B.kind == kHQ1411)
+        *o = hq_mix_14_1_1(w[B.a], w[B.b], w[B.c]);
+    else if constexpr (B.kind == kHQ277)
+        *o = hq_mix_2_7_7(w[B.a], w[B.b], w[B.c]);
 }
 
 template <HQBlend B> HQ_INLINE Pixel555 hq_value(const Pixel555 *w) {
@@ -65,15 +76,15 @@ template <HQRule R> HQ_INLINE void hq_store(const Pixel555 *w, const bool *diffe
 // One pattern's handler: the N x N stores of its rules.
 template <int N, const HQTable<N> &T, int P>
 void hq_case(const HQNeighbourhood &n, Pixel555 *out, ptrdiff_t pitch) {
-    bool differs[4] = {bool(n.pairs & 1), bool(n.pairs & 2), bool(n.pairs & 4),
-                       bool(n.pairs & 8)};
+    bool differs[4] = {bool(n.pairs & 1), bool(n.pairs & 2), bool(n.pairs & 4), bool(n.pairs & 8)};
     // A local copy: the stores into the block cannot alias it, so values and channel spreads
     // shared by several rules are computed once.
     Pixel555 w[10];
     std::memcpy(w, n.w, sizeof w);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (hq_store<T[P][I]>(w, differs, out + ptrdiff_t(I / N) * pitch + ptrdiff_t(I % N)), ...);
-    }(std::make_index_sequence<N * N>{});
+    }
+    (std::make_index_sequence<N * N>{});
 }
 
 // The neighbour pattern of w5 and the four edge pair tests, from the table entries of w1 to
@@ -103,12 +114,14 @@ HQ_INLINE unsigned hq_classify(const Pixel555 *w, unsigned &pairs) {
 #else
 HQ_INLINE unsigned hq_classify(const Pixel555 *w, unsigned &pairs) {
     uint32_t e[10];
-    for (int k = 1; k <= 9; k++) e[k] = gHQYUVTable[w[k]];
+    for (int k = 1; k <= 9; k++)
+        e[k] = gHQYUVTable[w[k]];
     pairs = unsigned(hq_yuv_differ(e[2], e[4])) | unsigned(hq_yuv_differ(e[2], e[6])) << 1 |
             unsigned(hq_yuv_differ(e[4], e[8])) << 2 | unsigned(hq_yuv_differ(e[6], e[8])) << 3;
+    static constexpr int order[8] = {1, 2, 3, 4, 6, 7, 8, 9};
     unsigned p = 0;
-    for (int k = 1, bit = 1; k <= 9; k++)
-        if (k != 5) p |= unsigned(hq_yuv_differ(e[5], e[k])) ? bit : 0, bit <<= 1;
+    for (int i = 0; i < 8; i++)
+        p |= unsigned(hq_yuv_differ(e[5], e[order[i]])) << i;
     return p;
 }
 #endif
@@ -120,8 +133,8 @@ constexpr std::array<HQCaseFunc, 256> hq_make_cases(std::index_sequence<P...>) {
 
 // The 256-way dispatch of a scaler's table.
 template <int N, const HQTable<N> &T>
-inline constexpr std::array<HQCaseFunc, 256> kHQCases =
-    hq_make_cases<N, T>(std::make_index_sequence<256>{});
+inline constexpr std::array<HQCaseFunc, 256>
+    kHQCases = hq_make_cases<N, T>(std::make_index_sequence<256>{});
 
 enum HQRowKind { kHQFirstRow, kHQMiddleRow, kHQLastRow };
 
@@ -235,7 +248,8 @@ inline void hq_row(const Pixel555 *up, const Pixel555 *cur, const Pixel555 *dn, 
         countdown--;
 
         Pixel555 *o = out + ptrdiff_t(x) * N;
-        if (x > 0 && x + 1 < width) hq_pixel<N, true>(up, cur, dn, x, x - 1, x + 1, o, pitch, cases);
+        if (x > 0 && x + 1 < width)
+            hq_pixel<N, true>(up, cur, dn, x, x - 1, x + 1, o, pitch, cases);
         else
             hq_pixel<N, false>(up, cur, dn, x, x > 0 ? x - 1 : 0, x + 1 < width ? x + 1 : x, o,
                                pitch, cases);
