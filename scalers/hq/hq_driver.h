@@ -22,14 +22,14 @@
 #include "scalers/hq/hq_rules.h"
 #include "scalers/hq/hq_yuv.h"
 
-// What a case handler is given: w1 to w9 (index 0 unused) and the outcomes of the four edge
-// pair tests (bit HQPair set when the pair differs).
-struct HQNeighbourhood {
-    Pixel555 w[10];
-    unsigned pairs;
-};
+// A case handler is given the neighbourhood as three words, the rows above, at and below w5,
+// each holding the row's three pixels in bits 0-15, 16-31 and 32-47 (w1 w2 w3, w4 w5 w6,
+// w7 w8 w9), and the outcomes of the four edge pair tests (bit HQPair set when the pair
+// differs). Everything travels in registers.
+typedef void (*HQCaseFunc)(uint64_t up, uint64_t mid, uint64_t down, unsigned pairs, Pixel555 *out,
+                           ptrdiff_t pitch);
 
-typedef void (*HQCaseFunc)(const HQNeighbourhood &n, Pixel555 *out, ptrdiff_t pitch);
+HQ_INLINE Pixel555 hq_lane(uint64_t row, int i) { return Pixel555(row >> (16 * i)); }
 
 template <HQBlend B> HQ_INLINE void hq_store_blend(const Pixel555 *w, Pixel555 *o) {
     if constexpr (B.kind == kHQCopy)
@@ -73,14 +73,23 @@ template <HQRule R> HQ_INLINE void hq_store(const Pixel555 *w, const bool *diffe
     }
 }
 
-// One pattern's handler: the N x N stores of its rules.
+// One pattern's handler: the N x N stores of its rules. The neighbourhood is unpacked into a
+// local array that the stores into the block cannot alias, so values and channel spreads
+// shared by several rules are computed once.
 template <int N, const HQTable<N> &T, int P>
-void hq_case(const HQNeighbourhood &n, Pixel555 *out, ptrdiff_t pitch) {
-    bool differs[4] = {bool(n.pairs & 1), bool(n.pairs & 2), bool(n.pairs & 4), bool(n.pairs & 8)};
-    // A local copy: the stores into the block cannot alias it, so values and channel spreads
-    // shared by several rules are computed once.
-    Pixel555 w[10];
-    std::memcpy(w, n.w, sizeof w);
+void hq_case(uint64_t up, uint64_t mid, uint64_t down, unsigned pairs, Pixel555 *out,
+             ptrdiff_t pitch) {
+    const bool differs[4] = {bool(pairs & 1), bool(pairs & 2), bool(pairs & 4), bool(pairs & 8)};
+    const Pixel555 w[10] = {0,
+                            hq_lane(up, 0),
+                            hq_lane(up, 1),
+                            hq_lane(up, 2),
+                            hq_lane(mid, 0),
+                            hq_lane(mid, 1),
+                            hq_lane(mid, 2),
+                            hq_lane(down, 0),
+                            hq_lane(down, 1),
+                            hq_lane(down, 2)};
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (hq_store<T[P][I]>(w, differs, out + ptrdiff_t(I / N) * pitch + ptrdiff_t(I % N)), ...);
     }
@@ -158,40 +167,39 @@ template <int N> HQ_INLINE void hq_fill(Pixel555 *o, ptrdiff_t pitch, Pixel555 v
 }
 
 // Draws one pixel's block from its neighbourhood: columns xl, x and xr (clamped) of the rows
-// up, cur and dn. Away from the row's ends (Interior) the three columns are adjacent, and each
-// row's three pixels are compared with w5 in one 64-bit step; that reads one pixel further
-// right, at most the slot after the frame.
+// up, cur and dn. Away from the row's ends (Interior) the three columns are adjacent and each
+// row's pixels come in one 64-bit load, which reads one pixel further right: at most the slot
+// after the frame.
 template <int N, bool Interior>
 HQ_INLINE void hq_pixel(const Pixel555 *up, const Pixel555 *cur, const Pixel555 *dn, int32_t x,
                         int32_t xl, int32_t xr, Pixel555 *o, ptrdiff_t pitch,
                         const HQCaseFunc *cases) {
-    const uint32_t w5 = cur[x];
-    bool flat;
-    if constexpr (Interior) {
-        constexpr uint64_t three = std::endian::native == std::endian::little
-                                       ? 0x0000FFFFFFFFFFFFull
-                                       : 0xFFFFFFFFFFFF0000ull;
-        const uint64_t c = uint64_t(w5) * 0x0001000100010001ull;
-        flat = ((((hq_load4(up + xl) ^ c) | (hq_load4(cur + xl) ^ c) | (hq_load4(dn + xl) ^ c)) &
-                 three) |
-                (w5 & 0x8000u)) == 0;
+    constexpr uint64_t three = 0x0000FFFFFFFFFFFFull;
+    uint64_t u, m, d;
+    if constexpr (Interior && std::endian::native == std::endian::little) {
+        u = hq_load4(up + xl) & three;
+        m = hq_load4(cur + xl) & three;
+        d = hq_load4(dn + xl) & three;
     } else {
-        flat = ((up[xl] ^ w5) | (up[x] ^ w5) | (up[xr] ^ w5) | (cur[xl] ^ w5) | (cur[xr] ^ w5) |
-                (dn[xl] ^ w5) | (dn[x] ^ w5) | (dn[xr] ^ w5) | (w5 & 0x8000u)) == 0;
+        auto row = [&](const Pixel555 *r) {
+            return uint64_t(r[xl]) | uint64_t(r[x]) << 16 | uint64_t(r[xr]) << 32;
+        };
+        u = row(up), m = row(cur), d = row(dn);
     }
+    const Pixel555 w5 = hq_lane(m, 1);
     // A flat neighbourhood yields w5 in every pixel of every table; bit 15 set takes the
     // table's own path, whose blends clear it.
-    if (flat) {
-        hq_fill<N>(o, pitch, Pixel555(w5));
+    const uint64_t c = uint64_t(w5) * 0x000100010001ull;
+    if ((((u ^ c) | (m ^ c) | (d ^ c)) | (w5 & 0x8000u)) == 0) {
+        hq_fill<N>(o, pitch, w5);
         return;
     }
-    HQNeighbourhood n;
-    n.w[1] = up[xl], n.w[2] = up[x], n.w[3] = up[xr];
-    n.w[4] = cur[xl], n.w[5] = Pixel555(w5), n.w[6] = cur[xr];
-    n.w[7] = dn[xl], n.w[8] = dn[x], n.w[9] = dn[xr];
     // Every test is made without a branch: in busy areas the outcomes are unpredictable.
-    unsigned p = hq_classify(n.w, n.pairs);
-    cases[p](n, o, pitch);
+    const Pixel555 w[10] = {0,  hq_lane(u, 0), hq_lane(u, 1), hq_lane(u, 2), hq_lane(m, 0),
+                            w5, hq_lane(m, 2), hq_lane(d, 0), hq_lane(d, 1), hq_lane(d, 2)};
+    unsigned pairs;
+    unsigned p = hq_classify(w, pairs);
+    cases[p](u, m, d, pairs, o, pitch);
 }
 
 // One source row. up, cur and dn are the rows above, at and below (clamped); du, dc and dd the
