@@ -3,6 +3,7 @@
 // in the front end's buffers. "Full" redraws every pixel (a delta buffer that matches nothing,
 // refilled before each call and counted in the time); "Unchanged" draws the same frame again.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -72,6 +73,24 @@ Buffers make_buffers() {
     return b;
 }
 
+// The share of pixels whose 3 x 3 neighbourhood is one colour, printed with the figures so
+// that they can be compared with other frames.
+double flat_share(const Pixel555 *f) {
+    int flat = 0;
+    for (int y = 0; y < kHeight; y++)
+        for (int x = 0; x < kWidth; x++) {
+            bool same = true;
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++) {
+                    int xx = std::clamp(x + dx, 0, kWidth - 1),
+                        yy = std::clamp(y + dy, 0, kHeight - 1);
+                    same = same && f[yy * kWidth + xx] == f[y * kWidth + x];
+                }
+            flat += same;
+        }
+    return double(flat) / (kWidth * kHeight);
+}
+
 void run(benchmark::State &state, BlitterFunc func, int n, bool full) {
     hq_build_yuv_table();
     Buffers b = make_buffers();
@@ -84,6 +103,7 @@ void run(benchmark::State &state, BlitterFunc func, int n, bool full) {
         benchmark::DoNotOptimize(b.front.data());
         benchmark::ClobberMemory();
     }
+    state.counters["flat"] = flat_share(b.frame());
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
