@@ -96,17 +96,6 @@ bool QBWindowDelegate::eventFilter(QObject *watched, QEvent *event) {
     }
 }
 
-void fWindowContentSize(uint32_t blitterSize, uint32_t width, uint32_t height, int32_t aspect,
-                        uint32_t *contentWidth, uint32_t *contentHeight) {
-    const uint32_t w = blitterSize * width;
-    uint32_t h;
-    if (aspect == 1) h = (w * 3) / 4;
-    else if (aspect == 2) h = (w * 9) / 16;
-    else h = blitterSize * height;
-    *contentWidth = w;
-    *contentHeight = h;
-}
-
 uint8_t fWindowExists() { return gWindow ? 1 : 0; }
 
 void fWindowSetMinSize() {

@@ -17,5 +17,10 @@ uint8_t fNetworkActive(); // always 0: no network play
 
 // Content size for a scale of blitterSize over a width × height frame: height from
 // QB::Video::AspectRatio (1: 4:3 of the width, 2: 16:9, else the scaled frame height).
-void fWindowContentSize(uint32_t blitterSize, uint32_t width, uint32_t height, int32_t aspect,
-                        uint32_t *contentWidth, uint32_t *contentHeight);
+// Unsigned 32-bit arithmetic, the corrected heights derived from the width and rounded down.
+inline void fWindowContentSize(uint32_t blitterSize, uint32_t width, uint32_t height,
+                               int32_t aspect, uint32_t *contentWidth, uint32_t *contentHeight) {
+    const uint32_t w = blitterSize * width;
+    *contentWidth = w;
+    *contentHeight = aspect == 1 ? (w * 3) / 4 : aspect == 2 ? (w * 9) / 16 : blitterSize * height;
+}

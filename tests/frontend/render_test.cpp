@@ -9,6 +9,7 @@
 
 #include "qb_prefs.h"
 #include "qb_render.h"
+#include "qb_window.h"
 #include "video_fakes.h"
 
 namespace {
@@ -167,6 +168,24 @@ TEST_F(Render, StopWakesAnIdleThreadAndRestartWorks) {
     fRenderStopThread();
     EXPECT_EQ(gFrameReady[1].load(), 0);
     EXPECT_EQ(gFrontVideoBuffer[1][256 * 191 + 255], 0x1234);
+}
+
+TEST(WindowSize, ContentFromScaleAndAspect) {
+    struct {
+        uint32_t scale, w, h;
+        int32_t aspect;
+        uint32_t cw, ch;
+    } cases[] = {
+        {2, 256, 192, 0, 512, 384}, {2, 256, 192, 1, 512, 384}, {2, 256, 192, 2, 512, 288},
+        {3, 256, 192, 1, 768, 576}, {1, 256, 192, 7, 256, 192}, // any other value: the frame
+        {1, 250, 192, 2, 250, 140},                             // rounded down
+    };
+    for (auto &c : cases) {
+        uint32_t cw = 0, ch = 0;
+        fWindowContentSize(c.scale, c.w, c.h, c.aspect, &cw, &ch);
+        EXPECT_EQ(cw, c.cw) << c.scale << " " << c.aspect;
+        EXPECT_EQ(ch, c.ch) << c.scale << " " << c.aspect;
+    }
 }
 
 } // namespace
