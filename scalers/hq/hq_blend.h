@@ -5,7 +5,11 @@
 #pragma once
 #include <cstdint>
 #include "scalers/blitter.h"
-#include "scalers/hq/hq_yuv.h"
+
+// Forced inline: the blends must never become calls.
+#ifndef HQ_INLINE
+#define HQ_INLINE inline __attribute__((always_inline))
+#endif
 
 // Halving, for total weights 2 and 4: each channel halved, the bit pushed into the channel
 // below (and bit 15) masked away.

@@ -6,7 +6,9 @@
 #include "scalers/hq/hq.h"
 
 // Forced inline: the helpers of the hot loops must never become calls.
+#ifndef HQ_INLINE
 #define HQ_INLINE inline __attribute__((always_inline))
+#endif
 
 // Two table entries differ when |dY| > 48, |dU| > 7 or |dV| > 6. The fields are compared in
 // place; equal entries are always alike.
