@@ -8,12 +8,16 @@
 //
 // Delta planes of width x height pixels in source order, the neighbours as they were when
 // the pixel's block was last drawn: plane 0 (byte 0) F, plane 1 (byte w*h*2) B, plane 2
-// (byte w*h*4) H; at size 3 also the diagonal neighbours from byte w*h*6, four rows of
-// `width` entries per source row (its pixels' A, then C, G and I), so that a change of any
-// input of the Scale3x rule redraws the block.
+// (byte w*h*4) H. Every pixel whose B or H differs is redrawn and every changed F starts a
+// countdown, so after each call the planes hold the current frame's neighbours.
 // A countdown of 3 at every row's start redraws the first three pixels of each row (the left
 // neighbour of a row's first pixel lies in the row above); a changed F sets it back to 3, so
 // the pixel before a change, the changed pixel and the one after it are redrawn.
+// Size 3 also reads the diagonals A, C, G and I, which are the B and H of the pixels beside
+// E. So each pixel also looks one pixel ahead: a changed B or H of the next pixel sets the
+// countdown to 3 as well, redrawing the pixel (C, I), the next one (B, H) and the one after
+// (A, G). The pixel after the frame's last has its B and H kept in two slots after plane 2
+// (bytes w*h*6 and w*h*6 + 2).
 #include <initializer_list>
 
 #include "scalers/blit_internal.h"
@@ -54,9 +58,10 @@ void block_scale3x(Pixel555 *o, uint32_t pitch, const Pixel555 *e, ptrdiff_t sp)
 // The delta planes of one call. Entry i belongs to source pixel i in source order.
 struct Planes {
     Pixel555 *F, *B, *H;
-    Pixel555 *diag; // size 3: for each source row, a row of A, then of C, of G and of I
-    int width;
-    Pixel555 *diagonal(int y, int k) const { return diag + (size_t)(4 * y + k) * width; }
+    Pixel555 *after; // B and H of the pixel after the frame
+    size_t n;        // pixels in the frame
+    Pixel555 &nextB(size_t i) const { return i + 1 < n ? B[i + 1] : after[0]; }
+    Pixel555 &nextH(size_t i) const { return i + 1 < n ? H[i + 1] : after[1]; }
 };
 
 // Eight pixels at a time: two 64-bit lanes.
@@ -70,19 +75,15 @@ template <class T> inline T load_lanes(const Pixel555 *p) {
 inline bool none(uint64_t d) { return d == 0; }
 inline bool none(Lanes2 d) { return (d[0] | d[1]) == 0; }
 
-// Whether the pixels x onwards (as many as T holds) have every compared neighbour unchanged.
+// Whether pixel i and the ones after it (as many as T holds) are all skipped.
 template <int Size, class T>
-inline bool unchanged(const Pixel555 *e, ptrdiff_t sp, const Planes &pl, int y, int x) {
-    const size_t i = (size_t)y * pl.width + x;
-    T diff = (load_lanes<T>(e + 1) ^ load_lanes<T>(pl.F + i)) |
-             (load_lanes<T>(e - sp) ^ load_lanes<T>(pl.B + i)) |
-             (load_lanes<T>(e + sp) ^ load_lanes<T>(pl.H + i));
+inline bool unchanged(const Pixel555 *e, ptrdiff_t sp, const Planes &pl, size_t i) {
+    const T diff = (load_lanes<T>(e + 1) ^ load_lanes<T>(pl.F + i)) |
+                   (load_lanes<T>(e - sp) ^ load_lanes<T>(pl.B + i)) |
+                   (load_lanes<T>(e + sp) ^ load_lanes<T>(pl.H + i));
     if constexpr (Size == 3) {
-        const Pixel555 *d = pl.diagonal(y, 0) + x;
-        diff |= (load_lanes<T>(e - sp - 1) ^ load_lanes<T>(d)) |
-                (load_lanes<T>(e - sp + 1) ^ load_lanes<T>(d + pl.width)) |
-                (load_lanes<T>(e + sp - 1) ^ load_lanes<T>(d + 2 * pl.width)) |
-                (load_lanes<T>(e + sp + 1) ^ load_lanes<T>(d + 3 * pl.width));
+        const size_t last = i + sizeof(T) / 2 - 1, k = sizeof(T) / 2;
+        if (e[k - sp] != pl.nextB(last) || e[k + sp] != pl.nextH(last)) return false;
     }
     return none(diff);
 }
@@ -92,8 +93,7 @@ void smoothing(BLITTER_ARGS) {
     const ptrdiff_t sp = srcPitch / 2;
     const size_t n = (size_t)width * height;
     Pixel555 *base = (Pixel555 *)delta;
-    const Planes pl = {base, base + n, base + 2 * n, base + 3 * n, width};
-    const ptrdiff_t diagOffset[4] = {-sp - 1, -sp + 1, sp - 1, sp + 1}; // A, C, G, I
+    const Planes pl = {base, base + n, base + 2 * n, base + 3 * n, n};
     for (int y = 0; y < height; ++y) {
         const Pixel555 *s = at_bytes<Pixel555>(src, (size_t)y * srcPitch);
         Pixel555 *o = at_bytes<Pixel555>(dst, (size_t)Size * y * dstPitch);
@@ -103,26 +103,25 @@ void smoothing(BLITTER_ARGS) {
             const size_t i = (size_t)y * width + x;
             // With the countdown spent, eight (or, near the row's end, four) pixels whose
             // stored neighbours all match are skipped with one comparison per plane.
-            if (countdown <= 0 && x + 7 < width && unchanged<Size, Lanes2>(e, sp, pl, y, x)) {
+            if (countdown <= 0 && x + 7 < width && unchanged<Size, Lanes2>(e, sp, pl, i)) {
                 x += 7;
                 continue;
             }
-            if (countdown <= 0 && x + 3 < width && unchanged<Size, uint64_t>(e, sp, pl, y, x)) {
+            if (countdown <= 0 && x + 3 < width && unchanged<Size, uint64_t>(e, sp, pl, i)) {
                 x += 3;
                 continue;
             }
             if (e[1] != pl.F[i]) countdown = 3;
-            bool redraw = countdown > 0 || e[-sp] != pl.B[i] || e[sp] != pl.H[i];
             if constexpr (Size == 3)
-                for (int k = 0; k < 4 && !redraw; ++k)
-                    redraw = e[diagOffset[k]] != pl.diagonal(y, k)[x];
-            if (!redraw) continue;
+                if (e[1 - sp] != pl.nextB(i) || e[1 + sp] != pl.nextH(i)) countdown = 3;
+            if (countdown <= 0 && e[-sp] == pl.B[i] && e[sp] == pl.H[i]) continue;
             pl.F[i] = e[1];
             pl.B[i] = e[-sp];
             pl.H[i] = e[sp];
-            if constexpr (Size == 3)
-                for (int k = 0; k < 4; ++k)
-                    pl.diagonal(y, k)[x] = e[diagOffset[k]];
+            if (Size == 3 && i + 1 == n) {
+                pl.after[0] = e[1 - sp];
+                pl.after[1] = e[1 + sp];
+            }
             Block(o + Size * x, dstPitch, e, sp);
             --countdown;
         }

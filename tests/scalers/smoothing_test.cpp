@@ -79,4 +79,21 @@ TEST(SimpleSmoothing, AChangeOfADiagonalNeighbourAloneRedrawsTheBlock) {
     }
 }
 
+TEST(SimpleSmoothing, TheFramesLastPixelFollowsItsUpperRightNeighbourAcrossTheRowEnd) {
+    // With linear addressing C of the frame's last pixel is the first pixel of its own row.
+    std::vector<Pixel555> f((size_t)W * H, 0);
+    f[(size_t)(H - 2) * W + W - 1] = WHITE; // B
+    f[(size_t)(H - 1) * W + W - 2] = WHITE; // D
+    Rig rig(W, H, 3);
+    rig.set_frame(f);
+    rig.draw(scaler("Simple Smoothing", 3).func);
+    for (Pixel555 c : {WHITE, Pixel555(0), WHITE}) {
+        f[(size_t)(H - 1) * W] = c; // C
+        rig.set_frame(f);
+        rig.draw(scaler("Simple Smoothing", 3).func);
+        const Pixel555 e1 = rig.px(3 * W - 2, 3 * H - 3);
+        EXPECT_EQ(e1, c == WHITE ? WHITE : 0) << "E1 = B once E differs from C";
+    }
+}
+
 } // namespace
