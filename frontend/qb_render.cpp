@@ -68,34 +68,43 @@ void fRenderFreeBuffers() {
     }
 }
 
-// With the render lock held (or no thread running).
-static void prvRenderAllocBuffersLocked() {
+// With the render lock held. Returns the text of the allocation that failed, or NULL: the
+// assertion is raised by the caller once the lock is released, since stopping the scaling
+// thread on the way to the alert takes the lock again.
+static const char *prvRenderAllocBuffersLocked() {
     fRenderFreeBuffers();
     prvClearReadyFlags();
     const size_t w = gBackVideoWidth;
     const size_t n = (size_t(gBackVideoHeight) + QB_GUARD_ROWS_ABOVE + QB_GUARD_ROWS_BELOW) * w;
     gRawBackVideoBuffer[0] = static_cast<Pixel555 *>(calloc(n, sizeof(Pixel555)));
-    QB_ASSERT(gRawBackVideoBuffer[0]);
+    if (!gRawBackVideoBuffer[0]) return "gRawBackVideoBuffer[0]";
     gRawBackVideoBuffer[1] = static_cast<Pixel555 *>(calloc(n, sizeof(Pixel555)));
-    QB_ASSERT(gRawBackVideoBuffer[1]);
+    if (!gRawBackVideoBuffer[1]) return "gRawBackVideoBuffer[1]";
     for (int i = 0; i < 2; i++) gBackVideoBuffer[i] = gRawBackVideoBuffer[i] + QB_GUARD_ROWS_ABOVE * w;
 
     gDeltaVideoBufferSize = uint32_t(16 * n);
     gDeltaVideoBuffer[0] = static_cast<uint8_t *>(calloc(gDeltaVideoBufferSize, 1));
-    QB_ASSERT(gDeltaVideoBuffer[0]);
+    if (!gDeltaVideoBuffer[0]) return "gDeltaVideoBuffer[0]";
     gDeltaVideoBuffer[1] = static_cast<uint8_t *>(calloc(gDeltaVideoBufferSize, 1));
-    QB_ASSERT(gDeltaVideoBuffer[1]);
+    if (!gDeltaVideoBuffer[1]) return "gDeltaVideoBuffer[1]";
 
     const size_t front = n * QB_MAX_BLITTER_SIZE * QB_MAX_BLITTER_SIZE;
     gFrontVideoBuffer[0] = static_cast<Pixel555 *>(calloc(front, sizeof(Pixel555)));
-    QB_ASSERT(gFrontVideoBuffer[0]);
+    if (!gFrontVideoBuffer[0]) return "gFrontVideoBuffer[0]";
     gFrontVideoBuffer[1] = static_cast<Pixel555 *>(calloc(front, sizeof(Pixel555)));
-    QB_ASSERT(gFrontVideoBuffer[1]);
+    if (!gFrontVideoBuffer[1]) return "gFrontVideoBuffer[1]";
+    return nullptr;
 }
 
 void fRenderAllocBuffers() {
-    std::lock_guard<std::mutex> hold(gBlitThreadLock);
-    prvRenderAllocBuffersLocked();
+    const char *failed;
+    {
+        std::lock_guard<std::mutex> hold(gBlitThreadLock);
+        failed = prvRenderAllocBuffersLocked();
+        // Never half a set: the tick and the thread see either all buffers or none.
+        if (failed) fRenderFreeBuffers();
+    }
+    if (failed) fAssert(failed, __FILE__, __LINE__);
 }
 
 // ---- scaler choice ----
@@ -138,14 +147,17 @@ void fRenderSelectBlitter() {
 }
 
 void fRenderSetVideoSize(uint32_t width, uint32_t height) {
+    const char *failed;
     {
         std::lock_guard<std::mutex> hold(gBlitThreadLock);
         gBackVideoWidth = width;
         gBackVideoHeight = height;
-        prvRenderAllocBuffersLocked();
+        failed = prvRenderAllocBuffersLocked();
+        if (failed) fRenderFreeBuffers();
         prvRenderSelectBlitterLocked();
         prvClearReadyFlags();
     }
+    if (failed) fAssert(failed, __FILE__, __LINE__);
     fRenderInitGL();
 }
 
@@ -153,7 +165,7 @@ void fRenderSetVideoSize(uint32_t width, uint32_t height) {
 
 void fRenderScaleSet(uint32_t i) {
     QB_ASSERT(gBlitterActive);
-    if (!gBlitterActive || !gBackVideoBuffer[i]) {
+    if (!gBlitterActive || !gBackVideoBuffer[i] || !gDeltaVideoBuffer[i] || !gFrontVideoBuffer[i]) {
         gFrameReady[i].store(0, std::memory_order_release);
         return;
     }

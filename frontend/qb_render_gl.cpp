@@ -84,8 +84,13 @@ void fRenderSetTextureParams() {
 void fRenderSetSwapInterval() {}
 
 void fRenderInitGL() {
-    gFrameReady[0].store(0, std::memory_order_release);
-    gFrameReady[1].store(0, std::memory_order_release);
+    {
+        // Under the lock: a set being scaled keeps its flag until the scale is over, so the
+        // console never draws into it meanwhile.
+        std::lock_guard<std::mutex> hold(gBlitThreadLock);
+        gFrameReady[0].store(0, std::memory_order_release);
+        gFrameReady[1].store(0, std::memory_order_release);
+    }
     fRenderSetupTextures();
     fRenderForceClear();
     fRenderSetProjection();

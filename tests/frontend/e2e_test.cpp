@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "tests/cartridges/test_cartridges.h"
@@ -84,6 +85,21 @@ TEST_F(EndToEnd, WindowShowsTheConsoleFrameAndClosingEndsTheProgram) {
         EXPECT_EQ(bad, 0);
         xsession_close_window(&gSession, window);
         EXPECT_EQ(xsession_wait(child, 15), 0);
+    }
+}
+
+TEST_F(EndToEnd, TerminationSignalRunsTheTeardownAndEndsCleanly) {
+    ASSERT_GE(gSession.display, 0) << gStartProblem;
+    xsession_write_prefs(&gSession, {{"QB::Video::BlitterSize", 1}},
+                         {{"QB::Video::BlitterType", "Plain"}});
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    for (int sig : signals) {
+        const pid_t child = xsession_launch(&gSession, OMBREL_PROGRAM, {OMBREL_CART_PICTURE}, "");
+        ASSERT_GT(child, 0);
+        const unsigned long window = xsession_find_window(&gSession, "Ombrel", 20);
+        EXPECT_NE(window, 0u) << sig;
+        kill(child, sig);
+        EXPECT_EQ(xsession_wait(child, 15), 0) << sig;
     }
 }
 
