@@ -103,8 +103,10 @@ void QBAppDelegate::applicationShouldTerminate() {
 }
 
 void QBAppDelegate::applicationStateChanged(Qt::ApplicationState state) {
-    if (state == Qt::ApplicationActive) fMainLoopBecomeActive();
-    else fMainLoopResignActive();
+    if (state == Qt::ApplicationActive)
+        fMainLoopBecomeActive();
+    else
+        fMainLoopResignActive();
 }
 
 uint8_t fAppCreate() {
@@ -211,10 +213,10 @@ uint8_t fAppDelegateValidate(QBMenuAction action, uint32_t tag) {
     case QB_ACTION_NETWORK_HOST:
     case QB_ACTION_NETWORK_JOIN: {
         if (gConfigParameters->file_bound_window == 1) return fWindowExists();
-        const uint32_t code = action == QB_ACTION_MAKE_ICON  ? QB_STD_MAKEICON
-                              : action == QB_ACTION_CLOSE    ? QB_STD_CLOSE
-                              : action == QB_ACTION_FREEZE   ? QB_STD_FREEZE
-                              : action == QB_ACTION_DEFROST  ? QB_STD_DEFROST
+        const uint32_t code = action == QB_ACTION_MAKE_ICON      ? QB_STD_MAKEICON
+                              : action == QB_ACTION_CLOSE        ? QB_STD_CLOSE
+                              : action == QB_ACTION_FREEZE       ? QB_STD_FREEZE
+                              : action == QB_ACTION_DEFROST      ? QB_STD_DEFROST
                               : action == QB_ACTION_NETWORK_HOST ? QB_STD_NETWORKHOST
                                                                  : QB_STD_NETWORKJOIN;
         return prvMenuUpdate(code);

@@ -15,7 +15,7 @@ void fAppSetArguments(int argc, char **argv);
 // Returns 1 on success.
 uint8_t fAppCreate();
 uint8_t fAppExists();
-int fAppExec(); // runs the event loop until fQuit or a termination signal
+int fAppExec();  // runs the event loop until fQuit or a termination signal
 void fAppStop(); // ends the event loop
 
 // Menu actions of QBAppDelegate, by action; tag is the menu item's tag (command code or index).

@@ -59,7 +59,8 @@ void fFrameRateDraw(Pixel555 *front, int32_t pitchBytes, int32_t width) {
         const int32_t oldW = 6 * int32_t(pDigitsDrawn[slot]);
         const int32_t x0 = width - (oldW < width ? oldW : width);
         for (int32_t row = 0; row < 9; row++)
-            for (int32_t x = x0; x < width; x++) front[row * pitch + x] = 0;
+            for (int32_t x = x0; x < width; x++)
+                front[row * pitch + x] = 0;
         gForceClear[slot].store(1, std::memory_order_release);
     }
     if (slot >= 0) pDigitsDrawn[slot] = n;

@@ -127,7 +127,8 @@ void fTimerTick() {
         if (!gTurboActive || !fSoundBacklogged()) sound = fSoundNextBuffer();
     }
 
-    for (QBButton *b = cfg->buttons; b && b->name; b++) b->state = prvKeyDown(b->keyCode);
+    for (QBButton *b = cfg->buttons; b && b->name; b++)
+        b->state = prvKeyDown(b->keyCode);
 
     // The thread never scales a buffer the console is drawing into.
     fRenderTakeBackBuffer(index);

@@ -37,7 +37,8 @@ uint8_t fPlacardRenderText(const char *text, Pixel555 **pixels, int32_t *width, 
     if (!out) return 0;
     for (int32_t y = 0; y < bh; y++) {
         const Pixel555 *line = reinterpret_cast<const Pixel555 *>(image.constScanLine(y));
-        for (int32_t x = 0; x < bw; x++) out[size_t(y) * bw + x] = line[x] & 0x7FFF;
+        for (int32_t x = 0; x < bw; x++)
+            out[size_t(y) * bw + x] = line[x] & 0x7FFF;
     }
     *pixels = out;
     *width = bw;

@@ -51,7 +51,8 @@ void fRenderInit() {
     gBlitterList = blitter_init();
     // Without the list no scaler can be chosen or registered.
     QB_ASSERT(gBlitterList);
-    for (const BlitterEntry *e = gBlitterList; e->size != 0; e++) fPrefsAddBlitter(e->name, e->size);
+    for (const BlitterEntry *e = gBlitterList; e->size != 0; e++)
+        fPrefsAddBlitter(e->name, e->size);
 }
 
 // ---- buffers ----
@@ -80,7 +81,8 @@ static const char *prvRenderAllocBuffersLocked() {
     if (!gRawBackVideoBuffer[0]) return "gRawBackVideoBuffer[0]";
     gRawBackVideoBuffer[1] = static_cast<Pixel555 *>(calloc(n, sizeof(Pixel555)));
     if (!gRawBackVideoBuffer[1]) return "gRawBackVideoBuffer[1]";
-    for (int i = 0; i < 2; i++) gBackVideoBuffer[i] = gRawBackVideoBuffer[i] + QB_GUARD_ROWS_ABOVE * w;
+    for (int i = 0; i < 2; i++)
+        gBackVideoBuffer[i] = gRawBackVideoBuffer[i] + QB_GUARD_ROWS_ABOVE * w;
 
     gDeltaVideoBufferSize = uint32_t(16 * n);
     gDeltaVideoBuffer[0] = static_cast<uint8_t *>(calloc(gDeltaVideoBufferSize, 1));

@@ -6,13 +6,13 @@
 #pragma once
 #include <cstdint>
 
-void fWindowCreate();  // creates (or re-creates) the window
-void fWindowClose();   // the teardown
+void fWindowCreate(); // creates (or re-creates) the window
+void fWindowClose();  // the teardown
 uint8_t fWindowExists();
 void fWindowSetRepresentedURL(const char *path); // UTF-8 path or NULL; the window's file
 void fWindowSetMinSize();
 uint8_t fWindowIsKey();
-void fQuit();          // teardown when a window exists, then the event loop stops
+void fQuit();             // teardown when a window exists, then the event loop stops
 uint8_t fNetworkActive(); // always 0: no network play
 
 // Content size for a scale of blitterSize over a width × height frame: height from

@@ -60,9 +60,9 @@ int main(int argc, char **argv) {
         int size;
     } configs[] = {{"Plain 1x", "Plain", 1}, {"HQ2X", "HQ2X", 2}};
     for (auto &c : configs) {
-        xsession_write_prefs(&s, {{"QB::Video::BlitterSize", c.size},
-                                  {"QB::Interface::DisplayFrameRate", 1}},
-                             {{"QB::Video::BlitterType", c.type}});
+        xsession_write_prefs(
+            &s, {{"QB::Video::BlitterSize", c.size}, {"QB::Interface::DisplayFrameRate", 1}},
+            {{"QB::Video::BlitterType", c.type}});
         const pid_t child = xsession_launch(&s, OMBREL_PROGRAM, {OMBREL_CART_PICTURE}, "");
         const unsigned long window = xsession_find_window(&s, "Ombrel", 20);
         if (!window) {
@@ -89,7 +89,8 @@ int main(int argc, char **argv) {
         if (argc > 1 && !rgb.empty()) {
             QImage image(w, h, QImage::Format_RGB32);
             for (int y = 0; y < h; y++)
-                for (int x = 0; x < w; x++) image.setPixel(x, y, 0xFF000000u | rgb[size_t(y) * w + x]);
+                for (int x = 0; x < w; x++)
+                    image.setPixel(x, y, 0xFF000000u | rgb[size_t(y) * w + x]);
             image.save(QString::fromUtf8(argv[1]) + "/" + QString::fromUtf8(c.type) + ".png");
         }
         xsession_close_window(&s, window);

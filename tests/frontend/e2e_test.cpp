@@ -61,9 +61,9 @@ TEST_F(EndToEnd, WindowShowsTheConsoleFrameAndClosingEndsTheProgram) {
         SCOPED_TRACE(c.name);
         xsession_write_prefs(&gSession, {{"QB::Video::BlitterSize", c.scale}},
                              {{"QB::Video::BlitterType", c.type}});
-        const std::vector<std::string> args =
-            c.viaStdin ? std::vector<std::string>{"-stdin"}
-                       : std::vector<std::string>{OMBREL_CART_PICTURE};
+        const std::vector<std::string> args = c.viaStdin
+                                                  ? std::vector<std::string>{"-stdin"}
+                                                  : std::vector<std::string>{OMBREL_CART_PICTURE};
         const pid_t child =
             xsession_launch(&gSession, OMBREL_PROGRAM, args, c.viaStdin ? OMBREL_CART_PICTURE : "");
         ASSERT_GT(child, 0);

@@ -16,8 +16,8 @@
 namespace {
 
 // Keys of the test table.
-constexpr int32_t KEY_FIRE = 0, KEY_TURBO = 48, KEY_FREEZE = 98, KEY_DEFROST = 100,
-                  KEY_SHOT = 101, KEY_RECORD = 109, KEY_QUIT = 12;
+constexpr int32_t KEY_FIRE = 0, KEY_TURBO = 48, KEY_FREEZE = 98, KEY_DEFROST = 100, KEY_SHOT = 101,
+                  KEY_RECORD = 109, KEY_QUIT = 12;
 
 std::vector<QBButton> test_buttons() {
     return {
@@ -85,16 +85,18 @@ struct QuitCase {
 
 TEST_F(MainLoop, QuickQuitCountsHeldTicksAgainstTheFrameRate) {
     const QuitCase cases[] = {
-        {59, 0, 59, 0, 0, 0},   {60, 0, 59, 1, 0, 0},  {119, 0, 59, 60, 0, 0},
+        {59, 0, 59, 0, 0, 0},   {60, 0, 59, 1, 0, 0}, {119, 0, 59, 60, 0, 0},
         {120, 0, 59, 60, 0, 1}, {30, 3, 30, 0, 1, 0}, // cancelled once, count reset
-        {0, 5, 0, 0, 0, 0},                             // released before any tick counted
+        {0, 5, 0, 0, 0, 0},                           // released before any tick counted
     };
     for (const QuitCase &c : cases) {
         SetUp();
         gKeyState[KEY_QUIT] = 1;
-        for (int i = 0; i < c.hold && gFakes.quits == 0; i++) tick();
+        for (int i = 0; i < c.hold && gFakes.quits == 0; i++)
+            tick();
         release(KEY_QUIT);
-        for (int i = 0; i < c.released; i++) tick();
+        for (int i = 0; i < c.released; i++)
+            tick();
         SCOPED_TRACE(testing::Message() << "hold " << c.hold << " released " << c.released);
         EXPECT_EQ(count("Quick Quit: Hold Two Seconds"), c.two);
         EXPECT_EQ(count("Quick Quit: Hold One Second"), c.one);
@@ -117,7 +119,8 @@ TEST_F(MainLoop, QuickKeysFireOncePerPress) {
     for (auto &k : keys) {
         SetUp();
         gKeyState[k.key] = 1;
-        for (int i = 0; i < 20; i++) tick(); // held: one call
+        for (int i = 0; i < 20; i++)
+            tick(); // held: one call
         EXPECT_EQ(*k.calls, 1) << "key " << k.key;
         release(k.key);
         tick();
@@ -159,7 +162,8 @@ TEST_F(MainLoop, LeavingTurboRefreshesTheRateOnlyWhenShown) {
         SetUp();
         gFakes.ints[QB_PREF_DISPLAY_FRAME_RATE] = shown;
         gKeyState[KEY_TURBO] = 1;
-        for (int i = 0; i < 5; i++) tick();
+        for (int i = 0; i < 5; i++)
+            tick();
         gForceClear[0] = gForceClear[1] = 0;
         release(KEY_TURBO);
         tick();
@@ -185,7 +189,8 @@ TEST_F(MainLoop, SoundBuffersFollowThePreferenceAndTheBacklog) {
         gFakes.ints[QB_PREF_LIMIT_SPEED] = c.turbo ? 0 : 1;
         gTurboActive = uint8_t(c.turbo);
         gFakes.soundWaiting = c.waiting;
-        for (int i = 0; i < 3; i++) tick();
+        for (int i = 0; i < 3; i++)
+            tick();
         EXPECT_EQ(gLog.withSound, c.withSound) << "enabled " << c.enabled << " turbo " << c.turbo;
         EXPECT_EQ(gFakes.soundNext, c.asked);
         EXPECT_EQ(gFakes.soundCommits, c.withSound);
@@ -227,11 +232,13 @@ TEST_F(MainLoop, FramesAlternateBuffersAndCopyKeys) {
 TEST_F(MainLoop, FrameCountingOncePerSecond) {
     // Steps of 1/64 s are exact, so the second boundary falls on a tick.
     const double step = 1.0 / 64;
-    for (int i = 0; i < 63; i++) tick(step);
+    for (int i = 0; i < 63; i++)
+        tick(step);
     EXPECT_EQ(fFrameRateShown(), 60u); // still the value set with the window
     tick(step);                        // one second since the window's reset
     EXPECT_EQ(fFrameRateShown(), 63u);
-    for (int i = 0; i < 64; i++) tick(step);
+    for (int i = 0; i < 64; i++)
+        tick(step);
     EXPECT_EQ(fFrameRateShown(), 64u); // the updating tick of the previous second included
 }
 
@@ -255,12 +262,12 @@ namespace {
 TEST(Deadline, TicksFallOnTheScheduleAndMissedOnesAreDropped) {
     const double interval = 1.0 / 60;
     struct {
-        double now;     // when the tick ran, seconds after t0
-        uint64_t next;  // index of the tick scheduled next
+        double now;    // when the tick ran, seconds after t0
+        uint64_t next; // index of the tick scheduled next
     } cases[] = {
-        {interval + 0.002, 2},     // a little late: the next tick keeps its place
-        {2 * interval, 3},         // exactly on time
-        {5.5 * interval, 6},       // three ticks missed: dropped, not replayed
+        {interval + 0.002, 2}, // a little late: the next tick keeps its place
+        {2 * interval, 3},     // exactly on time
+        {5.5 * interval, 6},   // three ticks missed: dropped, not replayed
         {600 * interval + 1e-9, 601},
     };
     PlatformDeadline d = {100.0, interval, 1};

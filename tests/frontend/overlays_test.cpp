@@ -55,7 +55,8 @@ struct Image {
     std::vector<Pixel555> pixels;
     Image(int32_t w_, int32_t h_, Pixel555 fill)
         : w(w_), h(h_), pixels(size_t(w_) * (h_ + 2), BACK) {
-        for (size_t i = size_t(w); i < size_t(w) * (h + 1); i++) pixels[i] = fill;
+        for (size_t i = size_t(w); i < size_t(w) * (h + 1); i++)
+            pixels[i] = fill;
     }
     Pixel555 *image() { return &pixels[size_t(w)]; }
     Pixel555 at(int32_t x, int32_t y) { return pixels[size_t(y + 1) * w + x]; }
@@ -73,7 +74,8 @@ struct Image {
 std::vector<std::string> expected_rows(const std::string &digits) {
     std::vector<std::string> rows(9, std::string(6 * digits.size(), '.'));
     for (size_t d = 0; d < digits.size(); d++)
-        for (int r = 0; r < 7; r++) rows[r + 1].replace(6 * d, 6, GLYPHS[digits[d] - '0'][r]);
+        for (int r = 0; r < 7; r++)
+            rows[r + 1].replace(6 * d, 6, GLYPHS[digits[d] - '0'][r]);
     return rows;
 }
 
@@ -106,8 +108,8 @@ TEST_F(Overlays, FrameRateDigits) {
     struct {
         int32_t value;
         const char *shown;
-    } cases[] = {{60, "60"}, {7, "7"}, {1000, "1000"}, {9999, "9999"}, {0, "0"},
-                 {12345, "9999"}, // clamped: four digits at most
+    } cases[] = {{60, "60"},     {7, "7"}, {1000, "1000"},
+                 {9999, "9999"}, {0, "0"}, {12345, "9999"}, // clamped: four digits at most
                  {-5, "0"}};
     for (auto &c : cases) {
         fFrameRateUpdate(c.value);
@@ -136,7 +138,8 @@ TEST_F(Overlays, FewerDigitsClearTheOldOnes) {
     // The two columns of digits that 60 no longer covers are black, and the set is redrawn
     // in full at its next scale.
     for (int32_t y = 0; y < 9; y++)
-        for (int32_t x = w - 24; x < w - 12; x++) ASSERT_EQ(front[y * w + x], 0) << x << "," << y;
+        for (int32_t x = w - 24; x < w - 12; x++)
+            ASSERT_EQ(front[y * w + x], 0) << x << "," << y;
     EXPECT_EQ(gForceClear[0].load(), 1);
     fRenderFreeBuffers();
 }
@@ -149,12 +152,11 @@ TEST_F(Overlays, PlacardShowsFadesAndEnds) {
     fDisplayPlacard("Quick Freeze");
     ASSERT_TRUE(fPlacardActive());
     struct {
-        double at;        // seconds after the placard began
-        bool active;      // still showing after the draw
-        Pixel555 inside;  // a pixel of the placard area, over a front of 0x03E0 (green 31)
+        double at;       // seconds after the placard began
+        bool active;     // still showing after the draw
+        Pixel555 inside; // a pixel of the placard area, over a front of 0x03E0 (green 31)
     } cases[] = {
-        {0.5, true, 0x7C1F},
-        {1.99, true, 0x7C1F},
+        {0.5, true, 0x7C1F},  {1.99, true, 0x7C1F},
         {2.25, true, 0x3DEF}, // half of each: 31 and 0 give 15 either way
         {2.5, true, 0x03E0},  // faded out: the front pixel, still drawn over
         {2.6, false, 0x03E0}, // ended: the front is left alone

@@ -26,7 +26,8 @@ TEST(PlacardText, PanelOutlineAndText) {
         EXPECT_EQ(pixels[size_t(h - 1) * w + w - 1] & 0x7FFF, 0) << text;
         // The panel: grey 0.88 is 28 of 31 in each channel.
         const Pixel555 panel = pixels[size_t(2) * w + 2];
-        for (int shift : {10, 5, 0}) EXPECT_NEAR(channel(panel, shift), 28, 1) << text;
+        for (int shift : {10, 5, 0})
+            EXPECT_NEAR(channel(panel, shift), 28, 1) << text;
         // Some dark text pixels inside the margins.
         int dark = 0;
         for (int32_t y = 4; y < h - 4; y++)

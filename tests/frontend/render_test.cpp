@@ -53,11 +53,11 @@ TEST_F(Render, ScalerChoiceFallsBackToTheFirstEntry) {
         int32_t size;
         int entry;
     } cases[] = {
-        {"Plain", 1, 0}, {"Plain", 2, 1}, {"Twin", 2, 2}, {"Twin", 3, 3},
-        {"Twin", 1, 0},  // a size the name lacks
-        {"Nope", 2, 0},  // a name not in the list
-        {"Plain", 9, 0}, // a size out of range
-        {"", 0, 0},      // nothing stored
+        {"Plain", 1, 0}, {"Plain", 2, 1}, {"Twin", 2, 2},
+        {"Twin", 3, 3},  {"Twin", 1, 0}, // a size the name lacks
+        {"Nope", 2, 0},                  // a name not in the list
+        {"Plain", 9, 0},                 // a size out of range
+        {"", 0, 0},                      // nothing stored
     };
     for (auto &c : cases) {
         gFakes.strings[QB_PREF_BLITTER_TYPE] = c.type;
@@ -138,8 +138,7 @@ TEST_F(Render, ThreadScalesEveryFrameWholeThroughChangesAndStops) {
             const uint32_t shown = fRenderChooseShownSet();
             if (!gFrameReady[shown].load() && gFrontVideoBuffer[shown][0] != 0) {
                 checked++;
-                if (!uniform(gFrontVideoBuffer[shown], gFrontVideoWidth, gFrontVideoHeight))
-                    torn++;
+                if (!uniform(gFrontVideoBuffer[shown], gFrontVideoWidth, gFrontVideoHeight)) torn++;
             }
         }
     }
@@ -160,7 +159,8 @@ TEST_F(Render, StopWakesAnIdleThreadAndRestartWorks) {
     }
     // A frame handed over after a restart is scaled.
     fRenderStartThread();
-    for (size_t p = 0; p < 256 * 192; p++) gBackVideoBuffer[1][p] = 0x1234;
+    for (size_t p = 0; p < 256 * 192; p++)
+        gBackVideoBuffer[1][p] = 0x1234;
     fRenderFrameReady(1);
     fRenderSignalThread();
     for (int spin = 0; spin < 2000 && gFrameReady[1].load(); spin++)

@@ -134,7 +134,8 @@ uint8_t fPlacardRenderText(const char *, Pixel555 **pixels, int32_t *width, int3
     gFakes.renders++;
     const size_t n = size_t(gFakes.placardW) * gFakes.placardH;
     Pixel555 *p = static_cast<Pixel555 *>(malloc(n * sizeof(Pixel555)));
-    for (size_t i = 0; i < n; i++) p[i] = gFakes.placardColour;
+    for (size_t i = 0; i < n; i++)
+        p[i] = gFakes.placardColour;
     *pixels = p;
     *width = gFakes.placardW;
     *height = gFakes.placardH;
@@ -156,7 +157,8 @@ static void prvTwin(const Pixel555 *src, uint32_t srcPitch, void *d, Pixel555 *d
                     uint32_t dstPitch, int32_t width, int32_t height) {
     prvScale<S>(src, srcPitch, d, dst, dstPitch, width, height);
     for (int32_t y = 0; y < height * S; y++)
-        for (int32_t x = 0; x < width * S; x++) dst[size_t(y) * (dstPitch / 2) + x] ^= 1;
+        for (int32_t x = 0; x < width * S; x++)
+            dst[size_t(y) * (dstPitch / 2) + x] ^= 1;
 }
 
 BlitterEntry gFakeBlitterList[] = {

@@ -34,8 +34,8 @@ struct VideoFakes {
     std::vector<std::string> placards;
     // sound ring: buffers available and waiting
     int16_t soundBuffer[735];
-    int soundFree = 1000;    // buffers fSoundNextBuffer may still hand out
-    int soundWaiting = 0;    // committed and not played
+    int soundFree = 1000; // buffers fSoundNextBuffer may still hand out
+    int soundWaiting = 0; // committed and not played
     int soundNext = 0, soundCommits = 0, soundStarts = 0, soundStopsCount = 0;
     // quick keys
     int freezes = 0, defrosts = 0, screenshots = 0, records = 0;

@@ -98,7 +98,8 @@ void xsession_write_prefs(const XSession *s, const std::vector<std::pair<std::st
                           const std::vector<std::pair<std::string, std::string>> &strings) {
     QSettings store(QString::fromStdString(s->home + "/config/Quenlaven/Ombrel.ini"),
                     QSettings::IniFormat);
-    for (auto &kv : ints) store.setValue(QString::fromStdString(kv.first), kv.second);
+    for (auto &kv : ints)
+        store.setValue(QString::fromStdString(kv.first), kv.second);
     for (auto &kv : strings)
         store.setValue(QString::fromStdString(kv.first), QString::fromStdString(kv.second));
     store.sync();
@@ -122,7 +123,8 @@ pid_t xsession_launch(const XSession *s, const std::string &program,
     }
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(127);
@@ -140,7 +142,8 @@ static Window prvFind(Display *d, Window w, const char *title) {
     unsigned int n = 0;
     Window found = 0;
     if (XQueryTree(d, w, &root, &parent, &children, &n)) {
-        for (unsigned int i = 0; i < n && !found; i++) found = prvFind(d, children[i], title);
+        for (unsigned int i = 0; i < n && !found; i++)
+            found = prvFind(d, children[i], title);
         if (children) XFree(children);
     }
     return found;
@@ -208,8 +211,7 @@ double xsession_cpu_seconds(pid_t child) {
     const char *p = strrchr(buffer, ')');
     if (!p) return -1;
     unsigned long long utime = 0, stime = 0;
-    if (sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) !=
-        2)
+    if (sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
         return -1;
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
@@ -220,11 +222,13 @@ bool console_frame(const char *path, int frames, std::vector<uint16_t> *frame) {
     std::vector<uint8_t> rom;
     uint8_t buffer[4096];
     size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0) rom.insert(rom.end(), buffer, buffer + got);
+    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0)
+        rom.insert(rom.end(), buffer, buffer + got);
     fclose(f);
     if (tesquin_init() != 0 || tesquin_load(rom.data(), rom.size()) != 0) return false;
     frame->assign(size_t(VDP_SCREEN_WIDTH) * VDP_SCREEN_HEIGHT, 0);
     std::vector<int16_t> sound(TESQUIN_SAMPLES_PER_FRAME);
-    for (int i = 0; i < frames; i++) tesquin_frame(frame->data(), sound.data());
+    for (int i = 0; i < frames; i++)
+        tesquin_frame(frame->data(), sound.data());
     return true;
 }

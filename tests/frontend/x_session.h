@@ -12,7 +12,7 @@
 struct XSession {
     int display = -1;
     pid_t xvfb = -1;
-    std::string home; // temporary HOME; XDG_CONFIG_HOME and XDG_DATA_HOME inside it
+    std::string home;  // temporary HOME; XDG_CONFIG_HOME and XDG_DATA_HOME inside it
     void *x = nullptr; // the Xlib connection
 };
 
