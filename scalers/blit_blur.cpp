@@ -86,7 +86,16 @@ void blur_blocks(BLITTER_ARGS) {
         const Pixel555 *stb = st + width;
         Pixel555 *o = dst_row(dst, dstPitch, Size * y);
         for (int x = 0; x < width; ++x) {
-            // Four pixels whose neighbourhoods are all unchanged cost four comparisons.
+            // Eight or four pixels whose neighbourhoods are all unchanged cost four
+            // comparisons.
+            if (x + 7 < width) {
+                const Lanes2 d =
+                    (load128(s + x) ^ load128(st + x)) | (load128(b + x) ^ load128(stb + x));
+                if ((d[0] | d[1]) == 0 && s[x + 8] == st[x + 8] && b[x + 8] == stb[x + 8]) {
+                    x += 7;
+                    continue;
+                }
+            }
             if (x + 3 < width && load64(s + x) == load64(st + x) && s[x + 4] == st[x + 4] &&
                 load64(b + x) == load64(stb + x) && b[x + 4] == stb[x + 4]) {
                 x += 3;

@@ -140,6 +140,13 @@ inline uint32_t load32(const void *p) {
     return v;
 }
 inline void store64(void *p, uint64_t v) { std::memcpy(p, &v, 8); }
+// Eight pixels as two 64-bit lanes.
+typedef uint64_t Lanes2 __attribute__((vector_size(16)));
+inline Lanes2 load128(const void *p) {
+    Lanes2 v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
 inline void store32(void *p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 inline Pixel555 lane(uint64_t w, int i) { return (Pixel555)(w >> (16 * i)); }

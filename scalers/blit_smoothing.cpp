@@ -64,9 +64,6 @@ struct Planes {
     Pixel555 &nextH(size_t i) const { return i + 1 < n ? H[i + 1] : after[1]; }
 };
 
-// Eight pixels at a time: two 64-bit lanes.
-typedef uint64_t Lanes2 __attribute__((vector_size(16)));
-
 template <class T> inline T load_lanes(const Pixel555 *p) {
     T v;
     std::memcpy(&v, p, sizeof v);
