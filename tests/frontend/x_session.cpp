@@ -30,11 +30,6 @@ static void prvSleep(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-static bool prvExists(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 bool xsession_start(XSession *s, std::string *why) {
     char tmpl[] = "/tmp/ombrel-e2e-XXXXXX";
     if (!mkdtemp(tmpl)) {
@@ -44,37 +39,48 @@ bool xsession_start(XSession *s, std::string *why) {
     s->home = tmpl;
     mkdir((s->home + "/config").c_str(), 0700);
     mkdir((s->home + "/data").c_str(), 0700);
-    for (int n = 90; n < 190; n++) {
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (prvExists(lock) || prvExists(sock)) continue;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 1);
-            dup2(null, 2);
-            const std::string d = ":" + std::to_string(n);
-            execlp("Xvfb", "Xvfb", d.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   "-noreset", (char *)nullptr);
-            _exit(127);
+    // Xvfb picks a free display number itself and writes it to the pipe, so parallel tests
+    // never race for one.
+    int fds[2];
+    if (pipe(fds) != 0) {
+        *why = "no pipe";
+        return false;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", "-noreset", (char *)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid > 0) {
+        char digits[16] = {0};
+        size_t got = 0;
+        while (got < sizeof digits - 1) {
+            const ssize_t r = read(fds[0], digits + got, 1);
+            if (r <= 0 || digits[got] == '\n') break;
+            got++;
         }
-        if (pid < 0) break;
+        close(fds[0]);
+        const int n = got ? atoi(digits) : -1;
         const std::string name = ":" + std::to_string(n);
-        for (double t0 = prvNow(); prvNow() - t0 < 10;) {
-            if (Display *d = XOpenDisplay(name.c_str())) {
-                s->display = n;
-                s->xvfb = pid;
-                s->x = d;
-                return true;
-            }
-            int status;
-            if (waitpid(pid, &status, WNOHANG) == pid) break; // lost the race for n: next
-            prvSleep(0.05);
-        }
-        if (!s->x) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+        if (n >= 0)
+            for (double t0 = prvNow(); prvNow() - t0 < 10 && !s->x; prvSleep(0.05))
+                if (Display *d = XOpenDisplay(name.c_str())) {
+                    s->display = n;
+                    s->xvfb = pid;
+                    s->x = d;
+                    return true;
+                }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    } else {
+        close(fds[0]);
     }
     *why = "Xvfb could not be started";
     return false;

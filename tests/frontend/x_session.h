@@ -16,8 +16,8 @@ struct XSession {
     void *x = nullptr; // the Xlib connection
 };
 
-// Starts Xvfb on the first free display from 90 on and makes the temporary folders. Returns
-// false (with a reason in *why) when Xvfb cannot be started.
+// Starts Xvfb on a free display number (of the server's own choosing) and makes the temporary
+// folders. Returns false (with a reason in *why) when Xvfb cannot be started.
 bool xsession_start(XSession *s, std::string *why);
 void xsession_stop(XSession *s);
 
