@@ -20,16 +20,22 @@ HQ_INLINE Pixel555 hq_mix_1_1(Pixel555 a, Pixel555 b) {
     return Pixel555(hq_half(a) + hq_half(b) + (a & b & 0x421));
 }
 
+// x when c holds, else y, by masks: in busy areas the equality below is unpredictable, and a
+// branch on it costs more than the arithmetic it would skip.
+HQ_INLINE Pixel555 hq_pick(bool c, Pixel555 x, Pixel555 y) {
+    uint32_t m = 0u - uint32_t(c);
+    return Pixel555((x & m) | (y & ~m));
+}
+
 // 3:1 as 1:1 (a, 1:1 (a, b)); equal operands yield a unchanged.
 HQ_INLINE Pixel555 hq_mix_3_1(Pixel555 a, Pixel555 b) {
-    Pixel555 m = hq_mix_1_1(a, hq_mix_1_1(a, b));
-    return a == b ? a : m;
+    return hq_pick(a == b, a, hq_mix_1_1(a, hq_mix_1_1(a, b)));
 }
 
 // 2:1:1 as 1:1 (a, 1:1 (b, c)), each step yielding its operand when both are equal.
 HQ_INLINE Pixel555 hq_mix_2_1_1(Pixel555 a, Pixel555 b, Pixel555 c) {
-    Pixel555 inner = b == c ? b : hq_mix_1_1(b, c);
-    return a == inner ? a : hq_mix_1_1(a, inner);
+    Pixel555 inner = hq_pick(b == c, b, hq_mix_1_1(b, c));
+    return hq_pick(a == inner, a, hq_mix_1_1(a, inner));
 }
 
 // Channel spreading, for total weights 8 and 16: green moves to bits 25-21 of a 32-bit word,

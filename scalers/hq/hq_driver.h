@@ -56,20 +56,15 @@ template <HQBlend B> HQ_INLINE void hq_store_blend(const Pixel555 *w, Pixel555 *
         *o = hq_mix_2_7_7(w[B.a], w[B.b], w[B.c]);
 }
 
-template <HQBlend B> HQ_INLINE Pixel555 hq_value(const Pixel555 *w) {
-    Pixel555 v;
-    hq_store_blend<B>(w, &v);
-    return v;
-}
-
-// A rule with a condition computes both branches and selects, so that no branch depends on
-// the pair test.
+// A rule with a condition: the pair test chooses which blend is computed.
 template <HQRule R> HQ_INLINE void hq_store(const Pixel555 *w, const bool *differs, Pixel555 *o) {
     if constexpr (R.pair == kHQNoPair) {
         hq_store_blend<R.alike>(w, o);
     } else {
-        Pixel555 d = hq_value<R.differ>(w), a = hq_value<R.alike>(w);
-        *o = differs[R.pair] ? d : a;
+        if (differs[R.pair])
+            hq_store_blend<R.differ>(w, o);
+        else
+            hq_store_blend<R.alike>(w, o);
     }
 }
 
@@ -135,9 +130,33 @@ HQ_INLINE unsigned hq_classify(const Pixel555 *w, unsigned &pairs) {
 }
 #endif
 
+// For every pattern, the first pattern with the same rules in every pixel: patterns that share
+// their rules share one handler, which keeps the code of a table small enough to stay cached.
+template <int N> constexpr std::array<uint8_t, 256> hq_first_alike(const HQTable<N> &t) {
+    auto same_blend = [](const HQBlend &a, const HQBlend &b) {
+        return a.kind == b.kind && a.a == b.a && a.b == b.b && a.c == b.c;
+    };
+    std::array<uint8_t, 256> first{};
+    for (int p = 0; p < 256; p++) {
+        first[p] = uint8_t(p);
+        for (int q = 0; q < p; q++) {
+            bool same = true;
+            for (int i = 0; i < N * N && same; i++)
+                same = t[p][i].pair == t[q][i].pair && same_blend(t[p][i].differ, t[q][i].differ) &&
+                       same_blend(t[p][i].alike, t[q][i].alike);
+            if (same) {
+                first[p] = uint8_t(q);
+                break;
+            }
+        }
+    }
+    return first;
+}
+
 template <int N, const HQTable<N> &T, std::size_t... P>
 constexpr std::array<HQCaseFunc, 256> hq_make_cases(std::index_sequence<P...>) {
-    return {&hq_case<N, T, int(P)>...};
+    constexpr std::array<uint8_t, 256> first = hq_first_alike<N>(T);
+    return {&hq_case<N, T, int(first[P])>...};
 }
 
 // The 256-way dispatch of a scaler's table.
