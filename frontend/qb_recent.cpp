@@ -1,8 +1,215 @@
+// The recent-files list in three parallel arrays of nine slots, written to the settings store
+// after every change and read back once at start. Stored values are checked as they are
+// read: a value that is not a file URL, names no existing file, or whose thumbnail is not
+// valid Base64 of a readable picture leaves its slot empty.
 #include "qb_recent.h"
 
-// The recent-files list comes with a later module; these do nothing yet.
-void fRecentInit(void) {}
-void fRecentAdd(const std::string &, uint8_t) {}
-void fRecentClear(void) {}
-void fRecentSelect(int32_t) {}
+#include <QAction>
+#include <QBuffer>
+#include <QByteArray>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMenu>
+#include <QUrl>
+
+#include "platform/folders.h"
+#include "platform/settings.h"
+#include "qb_capture.h"
+#include "qb_file.h"
+#include "qb_main.h"
+#include "qb_menus.h"
+#include "qb_menus_items.h"
+#include "qb_prefs.h"
+
+namespace {
+
+uint8_t pRecentInited;
+uint8_t pRecentValid[QB_RECENT_COUNT];
+std::string pRecentURL[QB_RECENT_COUNT]; // the file's absolute path; empty for none
+QImage pRecentScreenshot[QB_RECENT_COUNT];
+
+// A stored thumbnail is a small picture: larger texts or sizes are not ours.
+constexpr qsizetype MAX_THUMBNAIL_TEXT = 16 * 1024 * 1024;
+constexpr int MAX_THUMBNAIL_SIDE = 4096;
+// TIFF compression 1 is LZW in Qt's TIFF writer.
+constexpr int TIFF_LZW = 1;
+
+std::string key(const char *base, int32_t n) { return std::string(base) + std::to_string(n); }
+
+void empty_slot(int32_t n) {
+    pRecentValid[n] = 0;
+    pRecentURL[n].clear();
+    pRecentScreenshot[n] = QImage();
+}
+
+std::string url_text(const std::string &path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path))
+        .toString(QUrl::FullyEncoded)
+        .toStdString();
+}
+
+// The absolute path of a stored file URL, or an empty text for anything else.
+std::string url_path(const std::string &text) {
+    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile()) return "";
+    const QString path = url.toLocalFile();
+    if (!path.startsWith('/')) return "";
+    return path.toStdString();
+}
+
+std::string encode_thumbnail(const QImage &image) {
+    if (image.isNull()) return "";
+    QByteArray data;
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::WriteOnly)) return "";
+    QImageWriter writer(&buffer, "tiff");
+    writer.setCompression(TIFF_LZW);
+    if (!writer.write(image)) return "";
+    return data.toBase64().toStdString();
+}
+
+QImage decode_thumbnail(const std::string &text) {
+    if (text.empty() || qsizetype(text.size()) > MAX_THUMBNAIL_TEXT) return QImage();
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty()) return QImage();
+    QByteArray data = decoded.decoded;
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly)) return QImage();
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > MAX_THUMBNAIL_SIDE || size.height() > MAX_THUMBNAIL_SIDE)
+        return QImage();
+    QImage image = reader.read();
+    return image;
+}
+
+void prvRecentCompact() {
+    for (int32_t i = 0; i < QB_RECENT_COUNT - 1; i++) {
+        if (pRecentValid[i]) continue;
+        pRecentValid[i] = pRecentValid[i + 1];
+        pRecentURL[i] = pRecentURL[i + 1];
+        pRecentScreenshot[i] = pRecentScreenshot[i + 1];
+        empty_slot(i + 1);
+    }
+}
+
+void prvRecentBuildMenu() {
+    if (!gOpenRecentMenu) return;
+    // The items go later: one of them may be the item whose action is running.
+    for (QAction *a : gOpenRecentMenu->actions()) {
+        gOpenRecentMenu->removeAction(a);
+        a->deleteLater();
+    }
+    for (int32_t n = 0; n < QB_RECENT_COUNT; n++) {
+        if (!pRecentValid[n]) continue;
+        fMenusAddItem(gOpenRecentMenu,
+                      QString::fromStdString(folders_last_component(pRecentURL[n])), nullptr,
+                      QB_ACTION_RECENT_SELECT, uint32_t(n));
+    }
+    gOpenRecentMenu->addSeparator();
+    fMenusAddItem(gOpenRecentMenu, "Clear Menu", nullptr, QB_ACTION_RECENT_CLEAR, 0);
+}
+
+void prvRecentWrite() {
+    for (int32_t n = 0; n < QB_RECENT_COUNT; n++) {
+        const std::string fk = key(QB_PREF_RECENT_FILEPATH, n);
+        const std::string sk = key(QB_PREF_RECENT_SCREENSHOT, n);
+        if (pRecentURL[n].empty())
+            settings_remove(fk.c_str());
+        else
+            settings_set_string(fk.c_str(), url_text(pRecentURL[n]).c_str());
+        const std::string thumb = encode_thumbnail(pRecentScreenshot[n]);
+        if (thumb.empty())
+            settings_remove(sk.c_str());
+        else
+            settings_set_string(sk.c_str(), thumb.c_str());
+    }
+    settings_sync();
+}
+
+} // namespace
+
+void fRecentInit(void) {
+    if (pRecentInited) {
+        fAssert("pRecentInited == NO", __FILE__, __LINE__);
+        return;
+    }
+    pRecentInited = 1;
+    const uint8_t noThumbnails = gConfigParameters && gConfigParameters->no_recent_screenshots;
+    for (int32_t n = 0; n < QB_RECENT_COUNT; n++) {
+        empty_slot(n);
+        const std::string text = settings_get_string(key(QB_PREF_RECENT_FILEPATH, n).c_str());
+        if (text.size() < 5) continue;
+        const std::string path = url_path(text);
+        if (path.empty()) continue;
+        pRecentURL[n] = path;
+        if (!QFileInfo::exists(QString::fromStdString(path))) continue;
+        pRecentScreenshot[n] =
+            decode_thumbnail(settings_get_string(key(QB_PREF_RECENT_SCREENSHOT, n).c_str()));
+        pRecentValid[n] = noThumbnails || !pRecentScreenshot[n].isNull();
+    }
+    prvRecentCompact();
+    prvRecentBuildMenu();
+}
+
+void fRecentAdd(const std::string &path, uint8_t refresh) {
+    if (path.empty()) return;
+    for (int32_t n = 0; n < QB_RECENT_COUNT; n++) {
+        if (!pRecentValid[n] || pRecentURL[n] != path) continue;
+        if (!refresh) return;
+        empty_slot(n);
+    }
+    prvRecentCompact();
+    for (int32_t n = QB_RECENT_COUNT - 1; n >= 1; n--) {
+        pRecentValid[n] = pRecentValid[n - 1];
+        pRecentURL[n] = pRecentURL[n - 1];
+        pRecentScreenshot[n] = pRecentScreenshot[n - 1];
+    }
+    pRecentValid[0] = 1;
+    pRecentURL[0] = path;
+    const uint8_t noThumbnails = gConfigParameters && gConfigParameters->no_recent_screenshots;
+    pRecentScreenshot[0] = (refresh && !noThumbnails) ? fCaptureImage(1) : QImage();
+    prvRecentWrite();
+    prvRecentBuildMenu();
+}
+
+void fRecentClear(void) {
+    for (int32_t n = 0; n < QB_RECENT_COUNT; n++) {
+        empty_slot(n);
+        settings_remove(key(QB_PREF_RECENT_FILEPATH, n).c_str());
+        settings_remove(key(QB_PREF_RECENT_SCREENSHOT, n).c_str());
+    }
+    settings_sync();
+    prvRecentBuildMenu();
+}
+
+void fRecentSelect(int32_t slot) {
+    if (slot < 0 || slot >= QB_RECENT_COUNT || !pRecentValid[slot]) return;
+    const std::string path = pRecentURL[slot];
+    if (fFileOpenURL(path.c_str())) return;
+    // The console refused the file: it leaves the list, in memory and in the store, so that
+    // it does not come back at the next start.
+    for (int32_t n = 0; n < QB_RECENT_COUNT; n++)
+        if (pRecentValid[n] && pRecentURL[n] == path) empty_slot(n);
+    prvRecentCompact();
+    prvRecentWrite();
+    prvRecentBuildMenu();
+}
+
 int32_t fRecentPicker(int32_t) { return 0; }
+
+uint8_t fRecentEntry(int32_t slot, std::string *path, uint8_t *hasThumbnail) {
+    if (slot < 0 || slot >= QB_RECENT_COUNT) return 0;
+    if (path) *path = pRecentURL[slot];
+    if (hasThumbnail) *hasThumbnail = pRecentScreenshot[slot].isNull() ? 0 : 1;
+    return pRecentValid[slot];
+}
+
+void prvRecentReset(void) {
+    pRecentInited = 0;
+    for (int32_t n = 0; n < QB_RECENT_COUNT; n++)
+        empty_slot(n);
+}

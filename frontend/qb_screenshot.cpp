@@ -1,10 +1,290 @@
+// Screenshots, printing, the clipboard and the About panel: everything that turns the last
+// emulated frame into a picture for the user. The pictures come from the back buffer the
+// console finished in the last tick, before scaling; the scaling thread only reads it.
 #include "qb_screenshot.h"
 
-// Screenshots, printing, the clipboard and the About panel come with a later module; these do
-// nothing yet.
-void fQuickScreenshot(void) {}
-void fSaveScreenshot(void) {}
-void fCopyToClipboard(void) {}
-void fPrintScreen(void) {}
-void fPageSetup(void) {}
-void fAboutPanel(void) {}
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFont>
+#include <QLabel>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "platform/folders.h"
+#include "platform/panels.h"
+#include "qb_capture.h"
+#include "qb_file.h"
+#include "qb_main.h"
+#include "qb_main_loop.h"
+#include "qb_render.h"
+
+namespace {
+
+// The name quick screenshots take while no file is open.
+constexpr const char *UNTITLED_NAME = "Untitled";
+// Quick screenshot numbers tried before giving up: a Desktop full of them never hangs.
+constexpr int32_t MAX_SCREENSHOT_NUMBER = 100000;
+// Native sizes beyond this are not a frame this front end can show.
+constexpr uint32_t MAX_SIDE = 4096;
+constexpr int32_t THUMBNAIL_FONT_PIXELS = 12;
+
+QPrinter *pPrinter; // the shared print settings, made on first use and kept
+
+QString field_text(const char *field, size_t size) {
+    return QString::fromUtf8(field, qsizetype(strnlen(field, size)));
+}
+
+QString current_name() {
+    if (gCurrentFileURL.empty()) return QString();
+    return QString::fromStdString(folders_last_component(gCurrentFileURL));
+}
+
+void copy_frame(QImage &image, const Pixel555 *frame, int bw, int bh, int left, int top) {
+    for (int y = 0; y < bh; y++)
+        memcpy(reinterpret_cast<Pixel555 *>(image.scanLine(top + y)) + left,
+               frame + size_t(y) * size_t(bw), size_t(bw) * sizeof(Pixel555));
+}
+
+QPrinter *printer() {
+    if (!pPrinter) pPrinter = new QPrinter(QPrinter::HighResolution);
+    return pPrinter;
+}
+
+} // namespace
+
+// ---- Capture ----
+
+QImage fCaptureImage(int32_t thumbnail) {
+    const Pixel555 *frame = gBackVideoBuffer[gBackBufferIndex & 1];
+    const int bw = int(gBackVideoWidth), bh = int(gBackVideoHeight);
+    if (!frame || !gConfigParameters || bw <= 0 || bh <= 0) return QImage();
+    int vw = int(gConfigParameters->video_width), vh = int(gConfigParameters->video_height);
+    // A native size no window could have stands for the frame's own.
+    if (vw <= 0 || vh <= 0 || uint32_t(vw) > MAX_SIDE || uint32_t(vh) > MAX_SIDE) {
+        vw = bw;
+        vh = bh;
+    }
+
+    if (!thumbnail) {
+        QImage image(bw, bh, QImage::Format_RGB555);
+        QB_ASSERT(!image.isNull());
+        if (image.isNull()) return image;
+        copy_frame(image, frame, bw, bh, 0, 0);
+        return image;
+    }
+
+    const int height = vh + QB_THUMBNAIL_STRIP_ROWS;
+    QImage image(vw, height, QImage::Format_RGB555);
+    QB_ASSERT(!image.isNull());
+    if (image.isNull()) return image;
+    image.fill(0);
+    bool scaled = false;
+    if (bw == vw && bh == vh) {
+        copy_frame(image, frame, bw, bh, 0, 0);
+    } else if (vw < bw || vh < bh) {
+        scaled = true;
+    } else {
+        const int top = (vh - bh) / 2 + (vh >= bh + 11 ? 11 : 0);
+        copy_frame(image, frame, bw, bh, (vw - bw) / 2, top);
+    }
+
+    QPainter painter(&image);
+    QB_ASSERT(painter.isActive());
+    if (!painter.isActive()) return image;
+    // A border around the whole picture, then the strip of the bottom rows with the name.
+    painter.setPen(QPen(Qt::black, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(0, 0, vw, height));
+    painter.fillRect(QRect(0, vh, vw, QB_THUMBNAIL_STRIP_ROWS), Qt::black);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(THUMBNAIL_FONT_PIXELS);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QPointF(6, height - 7), current_name());
+
+    if (scaled) {
+        // The frame drawn smaller, aspect-fitted (or stretched) above the strip; y counts
+        // from the bottom of the picture.
+        double x, y, w, h;
+        if (gConfigParameters->stretch_recent_screenshot) {
+            x = 0, y = QB_THUMBNAIL_STRIP_ROWS, w = vw, h = vh;
+        } else {
+            const double sx = double(std::min(bw, vw)) / double(std::max(bw, vw));
+            const double sy = double(std::min(bh, vh)) / double(std::max(bh, vh));
+            const double s = std::min(sx, sy);
+            w = bw * s;
+            h = bh * s;
+            x = vw > w ? (vw - w) / 2 : 0;
+            y = vh > h + QB_THUMBNAIL_STRIP_ROWS ? (vh + QB_THUMBNAIL_STRIP_ROWS - h) / 2
+                                                 : QB_THUMBNAIL_STRIP_ROWS;
+        }
+        const QRectF target(x, height - y - h, w, h);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(target, fCaptureImage(0));
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawRect(target.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    return image;
+}
+
+// ---- Files ----
+
+uint8_t fScreenshotWritePNG(const QImage &image, const QString &path, QString *error) {
+    if (image.isNull()) {
+        if (error) *error = QStringLiteral("There is no picture to save.");
+        return 0;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = file.errorString();
+        return 0;
+    }
+    if (!image.save(&file, "PNG")) {
+        if (error)
+            *error = file.error() != QFileDevice::NoError ? file.errorString()
+                                                          : QStringLiteral("PNG encoding failed.");
+        file.cancelWriting();
+        return 0;
+    }
+    if (!file.commit()) {
+        if (error) *error = file.errorString();
+        return 0;
+    }
+    return 1;
+}
+
+int32_t fScreenshotNextNumber(const QString &folder, const QString &name, QString *path) {
+    for (int32_t n = 0; n < MAX_SCREENSHOT_NUMBER; n++) {
+        char extension[32];
+        snprintf(extension, sizeof extension, ".%.3i.png", int(n));
+        const QString candidate = folder + "/" + name + QString::fromLatin1(extension);
+        // Any directory entry counts, a dangling link included: nothing is written through it.
+        struct stat st;
+        if (lstat(candidate.toUtf8().constData(), &st) == 0) continue;
+        if (path) *path = candidate;
+        return n;
+    }
+    return -1;
+}
+
+void fQuickScreenshot(void) {
+    const QImage image = fCaptureImage(0);
+    if (image.isNull()) return;
+    std::string desktop;
+    if (!folders_desktop(desktop)) {
+        fprintf(stderr, "Quick screenshot: no Desktop folder.\n");
+        fDisplayPlacard("Quick Screenshot Failed");
+        return;
+    }
+    QString name = current_name();
+    if (name.isEmpty()) name = QString::fromLatin1(UNTITLED_NAME);
+    QString path, error;
+    const int32_t n = fScreenshotNextNumber(QString::fromStdString(desktop), name, &path);
+    if (n < 0 || !fScreenshotWritePNG(image, path, &error)) {
+        fprintf(stderr, "Quick screenshot: %s\n",
+                n < 0 ? "every number is taken" : error.toUtf8().constData());
+        fDisplayPlacard("Quick Screenshot Failed");
+        return;
+    }
+    char placard[64];
+    snprintf(placard, sizeof placard, "Quick Screenshot (%.3i)", int(n));
+    fDisplayPlacard(placard);
+}
+
+void fSaveScreenshot(void) {
+    const QImage image = fCaptureImage(0);
+    if (image.isNull()) return;
+    SavePanelOptions options{"Save Screenshot as PNG File", "Screenshot.png", "png"};
+    std::string path;
+    if (!panels_save(options, path)) return;
+    QString error;
+    if (!fScreenshotWritePNG(image, QString::fromStdString(path), &error))
+        fHeadsUpAlert("The screenshot could not be saved.", error.toUtf8().constData());
+}
+
+// ---- Clipboard and printing ----
+
+void fCopyToClipboard(void) {
+    const QImage image = fCaptureImage(0);
+    if (image.isNull()) return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return;
+    clipboard->clear();
+    clipboard->setImage(image);
+}
+
+void fPrintScreen(void) {
+    const QImage image = fCaptureImage(0);
+    if (image.isNull()) return;
+    QPrinter *p = printer();
+    QPrintDialog dialog(p);
+    if (dialog.exec() != QDialog::Accepted) return;
+    QPainter painter;
+    if (!painter.begin(p)) {
+        fHeadsUpAlert("The screen could not be printed.", nullptr);
+        return;
+    }
+    // The frame at one point per pixel, centred on the page and clipped to it, not scaled.
+    const QRectF page = p->pageRect(QPrinter::DevicePixel);
+    const double w = double(gBackVideoWidth) * p->resolution() / 72.0;
+    const double h = double(gBackVideoHeight) * p->resolution() / 72.0;
+    painter.setClipRect(QRectF(0, 0, page.width(), page.height()));
+    painter.drawImage(QRectF((page.width() - w) / 2, (page.height() - h) / 2, w, h), image);
+    painter.end();
+}
+
+void fPageSetup(void) {
+    QPageSetupDialog dialog(printer());
+    dialog.exec();
+}
+
+// ---- About ----
+
+QString fAboutCredits(void) {
+    char credits[256];
+    snprintf(
+        credits, sizeof credits, "Original version by %s\nMacintosh version by %s",
+        field_text(gConfigParameters->original_author, sizeof gConfigParameters->original_author)
+            .toUtf8()
+            .constData(),
+        field_text(gConfigParameters->macintosh_author, sizeof gConfigParameters->macintosh_author)
+            .toUtf8()
+            .constData());
+    return QString::fromUtf8(credits);
+}
+
+void fAboutPanel(void) {
+    const QString name =
+        field_text(gConfigParameters->app_name, sizeof gConfigParameters->app_name);
+    QDialog dialog;
+    dialog.setWindowTitle(QString("About %1").arg(name));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto add = [&](const QString &text, int pixels, bool bold) {
+        auto *label = new QLabel(text, &dialog);
+        label->setAlignment(Qt::AlignCenter);
+        label->setTextFormat(Qt::PlainText);
+        QFont font = label->font();
+        if (pixels) font.setPixelSize(pixels);
+        font.setBold(bold);
+        label->setFont(font);
+        layout->addWidget(label);
+    };
+    add(name, 18, true);
+    add(field_text(gConfigParameters->app_version, sizeof gConfigParameters->app_version), 0,
+        false);
+    add(fAboutCredits(), 0, false);
+    add(QStringLiteral("Copyright \u00A9 the Ombrel authors. All rights reserved."), 11, false);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    dialog.exec();
+}

@@ -7,6 +7,7 @@
 #include "qb_app.h"
 #include "qb_framerate.h"
 #include "qb_main_loop.h"
+#include "qb_menus.h"
 #include "qb_placard.h"
 #include "qb_recent.h"
 #include "qb_render.h"
@@ -70,6 +71,8 @@ void fRenderStopThread() { gFake.calls.push_back("fRenderStopThread"); }
 void fSetFrameRateBuiltIn(uint32_t) { gFake.calls.push_back("fSetFrameRateBuiltIn"); }
 void fDisplayPlacardBuiltIn(const char *text) { gFake.placards.push_back(text ? text : ""); }
 
+// The menu bar needs the application object, which these tests do not make.
+void fMenusBuild() {}
 void fRecentInit() { gFake.calls.push_back("fRecentInit"); }
 void fRecentAdd(const std::string &path, uint8_t refresh) {
     if (path.empty()) return;

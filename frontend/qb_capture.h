@@ -1,0 +1,29 @@
+// The frame capture: a picture of the frame the console rendered last, taken from the current
+// back buffer before any scaling, plain or as the recent list's thumbnail (the frame at the
+// native size above a black strip of 22 rows holding the file's name). Pictures are
+// QImage::Format_RGB555, whose pixels are Pixel555 values. Used by qb_screenshot and
+// qb_recent; main thread, between ticks.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+
+constexpr int32_t QB_THUMBNAIL_STRIP_ROWS = 22;
+
+// thumbnail 0: the frame at the back-buffer size; 1: the thumbnail. A null image when no
+// frame buffers exist yet.
+QImage fCaptureImage(int32_t thumbnail);
+
+// Writes image as a PNG file at path through a temporary beside it, replaced only once the
+// whole file is written: a failure leaves no partial file and keeps an older one. Returns 1
+// on success; on failure 0 with the reason in *error when given.
+uint8_t fScreenshotWritePNG(const QImage &image, const QString &path, QString *error);
+
+// The candidate names of quick screenshots: name + ".%.3i.png" of n in folder, the first n
+// from 0 for which no file exists (-1 when every number up to the limit is taken).
+int32_t fScreenshotNextNumber(const QString &folder, const QString &name, QString *path);
+
+// "Original version by %s\nMacintosh version by %s" of the two authors, at most 255
+// characters.
+QString fAboutCredits(void);
