@@ -20,29 +20,29 @@ HQ_INLINE Pixel555 hq_mix_1_1(Pixel555 a, Pixel555 b) {
     return Pixel555(hq_half(a) + hq_half(b) + (a & b & 0x421));
 }
 
-// x when c holds, else y, by masks: in busy areas the equality below is unpredictable, and a
-// branch on it costs more than the arithmetic it would skip.
+// x when c holds, else y, by masks: in busy areas equality of operands is unpredictable, and
+// a branch on it costs more than the arithmetic it would skip.
 HQ_INLINE Pixel555 hq_pick(bool c, Pixel555 x, Pixel555 y) {
     uint32_t m = 0u - uint32_t(c);
     return Pixel555((x & m) | (y & ~m));
 }
 
-// 3:1 as 1:1 (a, 1:1 (a, b)); equal operands yield a unchanged.
-HQ_INLINE Pixel555 hq_mix_3_1(Pixel555 a, Pixel555 b) {
-    return hq_pick(a == b, a, hq_mix_1_1(a, hq_mix_1_1(a, b)));
-}
-
-// 2:1:1 as 1:1 (a, 1:1 (b, c)), each step yielding its operand when both are equal.
-HQ_INLINE Pixel555 hq_mix_2_1_1(Pixel555 a, Pixel555 b, Pixel555 c) {
+// 2:1:1 by halving, as 1:1 (a, 1:1 (b, c)), each step yielding its operand when both are
+// equal.
+HQ_INLINE Pixel555 hq_halve_2_1_1(Pixel555 a, Pixel555 b, Pixel555 c) {
     Pixel555 inner = hq_pick(b == c, b, hq_mix_1_1(b, c));
     return hq_pick(a == inner, a, hq_mix_1_1(a, inner));
 }
 
-// Channel spreading, for total weights 8 and 16: green moves to bits 25-21 of a 32-bit word,
+// Channel spreading, for total weights 4, 8 and 16: green moves to bits 25-21 of a 32-bit word,
 // red and blue stay at 14-10 and 4-0, so each channel has room for a 9-bit weighted sum
 // (16 x 31 = 496) and the sums never carry into each other. Dividing by the total weight is a
 // shift; the mask drops the remainders, which land in the gaps between the fields.
 HQ_INLINE uint32_t hq_spread(uint32_t x) { return (x | (x << 16)) & 0x03E07C1Fu; }
+HQ_INLINE Pixel555 hq_gather4(uint32_t sum) {
+    uint32_t s = (sum >> 2) & 0x03E07C1Fu;
+    return Pixel555(s | (s >> 16));
+}
 HQ_INLINE Pixel555 hq_gather8(uint32_t sum) {
     uint32_t s = (sum >> 3) & 0x03E07C1Fu;
     return Pixel555(s | (s >> 16));
@@ -50,6 +50,15 @@ HQ_INLINE Pixel555 hq_gather8(uint32_t sum) {
 HQ_INLINE Pixel555 hq_gather16(uint32_t sum) {
     uint32_t s = (sum >> 4) & 0x03E07C1Fu;
     return Pixel555(s | (s >> 16));
+}
+
+// The in-place 3:1 and 2:1:1 of the case tables: spreading gives the same exact floors as
+// halving, in fewer steps and without a branch; the result's bit 15 is always clear.
+HQ_INLINE Pixel555 hq_mix_3_1(Pixel555 a, Pixel555 b) {
+    return hq_gather4(hq_spread(a) * 3 + hq_spread(b));
+}
+HQ_INLINE Pixel555 hq_mix_2_1_1(Pixel555 a, Pixel555 b, Pixel555 c) {
+    return hq_gather4(hq_spread(a) * 2 + hq_spread(b) + hq_spread(c));
 }
 
 HQ_INLINE Pixel555 hq_mix_7_1(Pixel555 a, Pixel555 b) {
@@ -77,7 +86,7 @@ HQ_INLINE Pixel555 hq_mix_2_7_7(Pixel555 a, Pixel555 b, Pixel555 c) {
 // The routines through which HQ4X stores its three-operand and eighth-weight blends: each
 // stores exactly one pixel through out, operands in weight order.
 HQ_INLINE void hq_blend_2_1_1(Pixel555 *out, Pixel555 a, Pixel555 b, Pixel555 c) {
-    *out = hq_mix_2_1_1(a, b, c);
+    *out = hq_halve_2_1_1(a, b, c);
 }
 HQ_INLINE void hq_blend_5_2_1(Pixel555 *out, Pixel555 a, Pixel555 b, Pixel555 c) {
     *out = hq_mix_5_2_1(a, b, c);

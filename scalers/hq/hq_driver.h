@@ -31,7 +31,7 @@ typedef void (*HQCaseFunc)(uint64_t up, uint64_t mid, uint64_t down, unsigned pa
 
 HQ_INLINE Pixel555 hq_lane(uint64_t row, int i) { return Pixel555(row >> (16 * i)); }
 
-template <HQBlend B> HQ_INLINE void hq_store_blend(const Pixel555 *w, Pixel555 *o) {
+template <int N, HQBlend B> HQ_INLINE void hq_store_blend(const Pixel555 *w, Pixel555 *o) {
     if constexpr (B.kind == kHQCopy)
         *o = w[5];
     else if constexpr (B.kind == kHQ11)
@@ -39,7 +39,10 @@ template <HQBlend B> HQ_INLINE void hq_store_blend(const Pixel555 *w, Pixel555 *
     else if constexpr (B.kind == kHQ31)
         *o = hq_mix_3_1(w[B.a], w[B.b]);
     else if constexpr (B.kind == kHQ211)
-        hq_blend_2_1_1(o, w[B.a], w[B.b], w[B.c]);
+        if constexpr (N == 4)
+            hq_blend_2_1_1(o, w[B.a], w[B.b], w[B.c]);
+        else
+            *o = hq_mix_2_1_1(w[B.a], w[B.b], w[B.c]);
     else if constexpr (B.kind == kHQ71)
         hq_blend_7_1(o, w[B.a], w[B.b]);
     else if constexpr (B.kind == kHQ53)
@@ -57,14 +60,15 @@ template <HQBlend B> HQ_INLINE void hq_store_blend(const Pixel555 *w, Pixel555 *
 }
 
 // A rule with a condition: the pair test chooses which blend is computed.
-template <HQRule R> HQ_INLINE void hq_store(const Pixel555 *w, const bool *differs, Pixel555 *o) {
+template <int N, HQRule R>
+HQ_INLINE void hq_store(const Pixel555 *w, const bool *differs, Pixel555 *o) {
     if constexpr (R.pair == kHQNoPair) {
-        hq_store_blend<R.alike>(w, o);
+        hq_store_blend<N, R.alike>(w, o);
     } else {
         if (differs[R.pair])
-            hq_store_blend<R.differ>(w, o);
+            hq_store_blend<N, R.differ>(w, o);
         else
-            hq_store_blend<R.alike>(w, o);
+            hq_store_blend<N, R.alike>(w, o);
     }
 }
 
@@ -86,7 +90,7 @@ void hq_case(uint64_t up, uint64_t mid, uint64_t down, unsigned pairs, Pixel555 
                             hq_lane(down, 1),
                             hq_lane(down, 2)};
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (hq_store<T[P][I]>(w, differs, out + ptrdiff_t(I / N) * pitch + ptrdiff_t(I % N)), ...);
+        (hq_store<N, T[P][I]>(w, differs, out + ptrdiff_t(I / N) * pitch + ptrdiff_t(I % N)), ...);
     }
     (std::make_index_sequence<N * N>{});
 }

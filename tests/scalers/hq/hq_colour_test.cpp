@@ -84,7 +84,11 @@ TEST_F(HQColour, BlendsAreExactPerChannelFloors) {
         bool clears_bit15; // the result never has bit 15
     } kinds[] = {
         {"1:1", {1, 1}, [](Pixel555 a, Pixel555 b, Pixel555) { return hq_mix_1_1(a, b); }, true},
-        {"3:1", {3, 1}, [](Pixel555 a, Pixel555 b, Pixel555) { return hq_mix_3_1(a, b); }, false},
+        {"3:1", {3, 1}, [](Pixel555 a, Pixel555 b, Pixel555) { return hq_mix_3_1(a, b); }, true},
+        {"2:1:1 in place",
+         {2, 1, 1},
+         [](Pixel555 a, Pixel555 b, Pixel555 c) { return hq_mix_2_1_1(a, b, c); },
+         true},
         {"2:1:1",
          {2, 1, 1},
          [](Pixel555 a, Pixel555 b, Pixel555 c) {
@@ -160,13 +164,12 @@ TEST_F(HQColour, BlendsAreExactPerChannelFloors) {
     }
 }
 
-// The halving shortcuts return the operand itself when the operands are equal.
+// The halving routine's shortcuts return the operand itself when the operands are equal.
 TEST_F(HQColour, EqualOperandsShortcut) {
     Pixel555 p = Pixel555(rgb(9, 20, 31) | 0x8000);
     Pixel555 o;
     hq_blend_2_1_1(&o, p, p, p);
     EXPECT_EQ(o, p);
-    EXPECT_EQ(hq_mix_3_1(p, p), p);
 }
 
 } // namespace
