@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+class QPrinter;
+
 constexpr int32_t QB_THUMBNAIL_STRIP_ROWS = 22;
 
 // thumbnail 0: the frame at the back-buffer size; 1: the thumbnail. A null image when no
@@ -23,6 +25,10 @@ uint8_t fScreenshotWritePNG(const QImage &image, const QString &path, QString *e
 // The candidate names of quick screenshots: name + ".%.3i.png" of n in folder, the first n
 // from 0 for which no file exists (-1 when every number up to the limit is taken).
 int32_t fScreenshotNextNumber(const QString &folder, const QString &name, QString *path);
+
+// Prints image on printer's page at one point per pixel of width × height points, centred and
+// clipped to the page, not scaled. Returns 0 when the printer cannot be painted on.
+uint8_t fScreenshotPrint(QPrinter *printer, const QImage &image, uint32_t width, uint32_t height);
 
 // "Original version by %s\nMacintosh version by %s" of the two authors, at most 255
 // characters.

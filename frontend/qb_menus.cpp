@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstring>
@@ -21,6 +22,17 @@
 QMenuBar *gMainMenu = nullptr;
 QMenu *gOpenRecentMenu = nullptr;
 QAction *gAudioRecordMenuItem = nullptr;
+
+// The menu bar's style: Alt alone does not move the keyboard into the bar, since Alt is a
+// game key (Option, the first player's first fire button by default).
+class QBMenuBarStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override {
+        if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
 
 namespace {
 
@@ -282,6 +294,9 @@ void fMenusBuild(void) {
     const QString name = product_name();
 
     gMainMenu = new QMenuBar(nullptr);
+    auto *style = new QBMenuBarStyle();
+    style->setParent(gMainMenu);
+    gMainMenu->setStyle(style);
     // The application menu carries the product's name: this platform has no menu titled by
     // the system.
     pAppMenu = prvNewMenu(name);

@@ -228,18 +228,21 @@ void fPrintScreen(void) {
     QPrinter *p = printer();
     QPrintDialog dialog(p);
     if (dialog.exec() != QDialog::Accepted) return;
-    QPainter painter;
-    if (!painter.begin(p)) {
+    if (!fScreenshotPrint(p, image, gBackVideoWidth, gBackVideoHeight))
         fHeadsUpAlert("The screen could not be printed.", nullptr);
-        return;
-    }
+}
+
+uint8_t fScreenshotPrint(QPrinter *printer, const QImage &image, uint32_t width, uint32_t height) {
+    if (!printer || image.isNull()) return 0;
+    QPainter painter;
+    if (!painter.begin(printer)) return 0;
     // The frame at one point per pixel, centred on the page and clipped to it, not scaled.
-    const QRectF page = p->pageRect(QPrinter::DevicePixel);
-    const double w = double(gBackVideoWidth) * p->resolution() / 72.0;
-    const double h = double(gBackVideoHeight) * p->resolution() / 72.0;
+    const QRectF page = printer->pageRect(QPrinter::DevicePixel);
+    const double w = double(width) * printer->resolution() / 72.0;
+    const double h = double(height) * printer->resolution() / 72.0;
     painter.setClipRect(QRectF(0, 0, page.width(), page.height()));
     painter.drawImage(QRectF((page.width() - w) / 2, (page.height() - h) / 2, w, h), image);
-    painter.end();
+    return painter.end() ? 1 : 0;
 }
 
 void fPageSetup(void) {

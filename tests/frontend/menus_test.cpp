@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <string>
@@ -275,6 +279,33 @@ TEST_F(Menus, KeyEquivalents) {
         EXPECT_EQ(fMenusShortcut(c.key).toString(QKeySequence::PortableText).toStdString(),
                   c.shortcut)
             << (c.key ? c.key : "NULL");
+}
+
+TEST_F(Menus, AttachedBarLeavesAltToTheGame) {
+    fMenusBuild();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new QWidget(&window);
+    view->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(view);
+    EXPECT_EQ(fMenusHeight(), 0);
+    fMenusAttach(&window, layout);
+    window.show();
+    view->setFocus();
+    EXPECT_GT(fMenusHeight(), 0);
+    EXPECT_EQ(gMainMenu->parentWidget(), &window);
+    // Alt pressed and released alone, as a fire button is.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    QApplication::sendEvent(view, &release);
+    EXPECT_EQ(gMainMenu->activeAction(), nullptr);
+    EXPECT_FALSE(gMainMenu->hasFocus());
+    // Taken back before the window goes: the bar outlives it.
+    fMenusDetach();
+    EXPECT_EQ(gMainMenu->parentWidget(), nullptr);
+    EXPECT_FALSE(gMainMenu->isVisible());
+    EXPECT_EQ(fMenusHeight(), 0);
 }
 
 // ---- Malformed tables end in the fatal assertion ----

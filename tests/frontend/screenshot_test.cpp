@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPrinter>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -239,4 +240,18 @@ TEST_F(Screenshots, AboutCreditsKeepTheirLineBreak) {
     const std::string credits = fAboutCredits().toStdString();
     EXPECT_EQ(credits, "Original version by " + std::string(64, 'a') + "\nMacintosh version by " +
                            std::string(64, 'b'));
+}
+
+TEST_F(Screenshots, PrintingPutsThePictureOnAPage) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::string pdf = (home / "page.pdf").string();
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    ASSERT_EQ(fScreenshotPrint(&printer, fCaptureImage(0), 256, 192), 1);
+    std::ifstream in(pdf, std::ios::binary);
+    std::string head(5, 0);
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+    EXPECT_GT(fs::file_size(pdf), 1000u);
+    EXPECT_EQ(fScreenshotPrint(&printer, QImage(), 256, 192), 0);
 }
