@@ -27,8 +27,8 @@ struct Modifier {
     uint32_t flag;
 };
 constexpr Modifier kModifiers[5] = {
-    {QB_KEY_COMMAND, QB_FLAG_COMMAND},     {QB_KEY_SHIFT, QB_FLAG_SHIFT},
-    {QB_KEY_OPTION, QB_FLAG_OPTION},       {QB_KEY_CAPS_LOCK, QB_FLAG_CAPS_LOCK},
+    {QB_KEY_COMMAND, QB_FLAG_COMMAND}, {QB_KEY_SHIFT, QB_FLAG_SHIFT},
+    {QB_KEY_OPTION, QB_FLAG_OPTION},   {QB_KEY_CAPS_LOCK, QB_FLAG_CAPS_LOCK},
     {QB_KEY_CONTROL, QB_FLAG_CONTROL},
 };
 
@@ -37,7 +37,9 @@ uint32_t pModifiersHeld = 0;
 uint8_t pCapsLocked = 0;
 uint8_t pCapsPressFoundLocked = 0;
 
-QBKeyProc prvKeyDownProc() { return gConfigParameters ? gConfigParameters->handle_keydown : nullptr; }
+QBKeyProc prvKeyDownProc() {
+    return gConfigParameters ? gConfigParameters->handle_keydown : nullptr;
+}
 QBKeyProc prvKeyUpProc() { return gConfigParameters ? gConfigParameters->handle_keyup : nullptr; }
 uint8_t prvRaw() { return gConfigParameters && gConfigParameters->raw_keyboard ? 1 : 0; }
 
@@ -62,7 +64,8 @@ void fKeysReleaseAll() {
     const int32_t count = stored_key_count;
     stored_key_count = 0;
     if (QBKeyProc up = prvKeyUpProc())
-        for (int32_t i = 0; i < count; i++) up(gStoredKeyCodes[i], gStoredKeyChars[i]);
+        for (int32_t i = 0; i < count; i++)
+            up(gStoredKeyCodes[i], gStoredKeyChars[i]);
 }
 
 void fInputKeyCodeDown(uint32_t code, uint16_t character) {
@@ -126,8 +129,10 @@ void fInputFlagsChanged(uint32_t flags) {
     if (!prvRaw()) {
         for (const Modifier &m : kModifiers) {
             const bool set = (flags & m.flag) != 0;
-            if (gKeyState[m.code] == 1 && !set) gKeyState[m.code] = gKeyLatch[m.code] = 0;
-            else if (gKeyState[m.code] == 0 && set) gKeyState[m.code] = 1;
+            if (gKeyState[m.code] == 1 && !set)
+                gKeyState[m.code] = gKeyLatch[m.code] = 0;
+            else if (gKeyState[m.code] == 0 && set)
+                gKeyState[m.code] = 1;
         }
         return;
     }
@@ -184,16 +189,20 @@ void fInputKeyDown(uint32_t nativeScanCode, int32_t qtKey, uint16_t character, u
     if (repeat) return;
     const uint8_t code = fKeymapTranslate(nativeScanCode, qtKey);
     if (code == QB_KEY_UNMAPPED) return;
-    if (prvIsModifier(code)) fInputModifierKey(code, 1);
-    else fInputKeyCodeDown(code, character);
+    if (prvIsModifier(code))
+        fInputModifierKey(code, 1);
+    else
+        fInputKeyCodeDown(code, character);
 }
 
 void fInputKeyUp(uint32_t nativeScanCode, int32_t qtKey, uint16_t character, uint8_t repeat) {
     if (repeat) return;
     const uint8_t code = fKeymapTranslate(nativeScanCode, qtKey);
     if (code == QB_KEY_UNMAPPED) return;
-    if (prvIsModifier(code)) fInputModifierKey(code, 0);
-    else fInputKeyCodeUp(code, character);
+    if (prvIsModifier(code))
+        fInputModifierKey(code, 0);
+    else
+        fInputKeyCodeUp(code, character);
 }
 
 void fInputMouseDown() { gMouseButton = 1; }

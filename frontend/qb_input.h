@@ -26,7 +26,7 @@ void fInputMouseMoved(double x, double y, double viewWidth, double viewHeight);
 // ---- The state machine behind the handlers, by Mac key code ----
 
 constexpr int32_t MAX_STORED_KEYS = 64;
-extern int32_t stored_key_count;                   // entries of the held-key list
+extern int32_t stored_key_count;                  // entries of the held-key list
 extern uint16_t gStoredKeyChars[MAX_STORED_KEYS]; // character produced at the press
 extern uint32_t gStoredKeyCodes[MAX_STORED_KEYS]; // key code, in pressing order
 

@@ -22,6 +22,7 @@ constexpr uint8_t QB_KEY_RIGHT_SHIFT = 60;
 constexpr uint8_t QB_KEY_RIGHT_OPTION = 61;
 constexpr uint8_t QB_KEY_RIGHT_CONTROL = 62;
 
+// clang-format off
 #define __ QB_KEY_UNMAPPED
 // X11 key code (evdev code + 8) -> Mac virtual key code. Row label: first X11 code of the row.
 // Insert is Help (114); Print, Scroll Lock and Pause are F13, F14 and F15 (where they sit on a
@@ -88,6 +89,7 @@ inline constexpr QtKeyToMac kQtSpecialToMacKey[] = {
     {0x01000054, 54},  /* Super_R */   {0x01000058, 114}, /* Help */
     {0x01001103, 58},  /* AltGr */
 };
+// clang-format on
 
 inline uint8_t fKeymapFromX11(uint32_t nativeScanCode) {
     return nativeScanCode < 256 ? kX11ToMacKey[nativeScanCode] : QB_KEY_UNMAPPED;

@@ -179,7 +179,8 @@ void fSoundStart() {
         return;
     }
     pSoundRunning = 1;
-    for (int32_t i = 0; i < QUEUE_BUFFERS; i++) prvSoundProcess(pSoundQueueBuffer, pSoundBufferBytes);
+    for (int32_t i = 0; i < QUEUE_BUFFERS; i++)
+        prvSoundProcess(pSoundQueueBuffer, pSoundBufferBytes);
     platform_audio_play();
 }
 

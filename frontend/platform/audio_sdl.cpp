@@ -15,8 +15,9 @@ bool pReportedSilent = false;
 
 // The device's own buffer: 512 frames, about 12 ms at 44,100 Hz, well under one sound frame.
 constexpr Uint16 DEVICE_FRAMES = 512;
-// The pump runs this often (milliseconds); a sound frame lasts about 17 ms.
-constexpr int PUMP_INTERVAL_MS = 4;
+// The pump runs this often (milliseconds). The device holds 8 sound frames (about 133 ms), so
+// a refill a little late is never heard; the tick pumps as well.
+constexpr int PUMP_INTERVAL_MS = 10;
 
 SDL_AudioDeviceID prvOpenDevice(uint32_t frequency, uint8_t channels, uint8_t bits) {
     SDL_AudioSpec want;

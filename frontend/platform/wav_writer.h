@@ -15,9 +15,9 @@ struct WavWriter {
     uint32_t frequency = 0;
     uint16_t channels = 0;
     uint16_t bits = 0;
-    uint32_t dataBytes = 0;                   // sample bytes in the file
+    uint32_t dataBytes = 0;                     // sample bytes in the file
     uint32_t maxDataBytes = WAV_MAX_DATA_BYTES; // the limit; lowered by tests
-    int lastError = 0;                        // errno of the failure, 0 for none
+    int lastError = 0;                          // errno of the failure, 0 for none
 };
 
 enum WavResult : int32_t {

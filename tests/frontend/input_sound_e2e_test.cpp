@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -43,15 +44,28 @@ bool waitFor(double seconds, const std::function<bool()> &done) {
     return done();
 }
 
-pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &env) {
+// Starts a program; its output goes to `output` when given, so that a child outliving a failed
+// test never holds the test's own output open.
+pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &env,
+            const std::string &output = std::string()) {
     std::vector<char *> argv, envp;
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
-    for (const std::string &e : env) envp.push_back(const_cast<char *>(e.c_str()));
+    for (const std::string &e : env)
+        envp.push_back(const_cast<char *>(e.c_str()));
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-    return pid;
+    const int r = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return r == 0 ? pid : -1;
 }
 
 // Waits up to `seconds` for the child; its exit status, or -1 while it still runs.
@@ -87,17 +101,24 @@ class ProgramUnderXvfb : public testing::Test {
         ASSERT_EQ(pipe(fds), 0);
         xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24",
                       "-nolisten", "tcp", "-noreset"},
-                     {"PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin")});
+                     {"PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin")},
+                     tmp + "/xvfb.log");
         close(fds[1]);
         ASSERT_GT(xvfb, 0) << "Xvfb could not be started";
         char buf[32] = {};
-        ssize_t n = 0, got = 0;
-        while (got < ssize_t(sizeof buf) - 1 && (n = read(fds[0], buf + got, 1)) == 1 &&
-               buf[got] != '\n')
+        ssize_t got = 0;
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (got < ssize_t(sizeof buf) - 1 && Clock::now() < end) {
+            struct pollfd p = {fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            if (read(fds[0], buf + got, 1) != 1 || buf[got] == '\n') break;
             got++;
+        }
         close(fds[0]);
         ASSERT_GT(got, 0) << "Xvfb gave no display";
         display = ":" + std::string(buf, size_t(got));
+        // A window that goes away between two requests is no reason to end the test program.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         ASSERT_TRUE(waitFor(10, [&] { return (dpy = XOpenDisplay(display.c_str())) != nullptr; }));
     }
 
@@ -105,6 +126,12 @@ class ProgramUnderXvfb : public testing::Test {
         if (program > 0 && reap(program, 0) < 0) {
             kill(program, SIGKILL);
             reap(program, 5);
+        }
+        if (HasFailure()) {
+            std::ifstream log(tmp + "/program.log");
+            std::string text((std::istreambuf_iterator<char>(log)),
+                             std::istreambuf_iterator<char>());
+            printf("program output:\n%s\n", text.c_str());
         }
         if (dpy) XCloseDisplay(dpy);
         if (xvfb > 0) {
@@ -131,7 +158,7 @@ class ProgramUnderXvfb : public testing::Test {
     }
 
     void start(const char *cartridge) {
-        program = spawn({OMBREL_PROGRAM, cartridge}, env());
+        program = spawn({OMBREL_PROGRAM, cartridge}, env(), tmp + "/program.log");
         ASSERT_GT(program, 0);
         ASSERT_TRUE(waitFor(20, [&] { return (window = findWindow()) != 0; }))
             << "no program window appeared";
@@ -148,8 +175,7 @@ class ProgramUnderXvfb : public testing::Test {
         if (!XQueryTree(dpy, root, &root, &parent, &children, &count)) return 0;
         for (unsigned i = 0; i < count && !found; i++) {
             XWindowAttributes a;
-            if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable)
-                continue;
+            if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable) continue;
             char *name = nullptr;
             if (XFetchName(dpy, children[i], &name) && name) {
                 if (strstr(name, "Ombrel")) found = children[i];
@@ -221,7 +247,8 @@ TEST_F(ProgramUnderXvfb, ToneArrivesAfterThePrimingSilence) {
     std::vector<int16_t> s(count);
     memcpy(s.data(), bytes.data(), count * 2);
     size_t first = 0;
-    while (first < count && s[first] == 0) first++;
+    while (first < count && s[first] == 0)
+        first++;
     // Eight queue buffers of silence go out before anything the console made.
     EXPECT_GE(first, size_t(8 * 735));
     ASSERT_LT(first, count) << "no sound at all";

@@ -34,6 +34,7 @@ struct KeyRow {
 };
 
 TEST(KeyTable, KeyGroupsByPosition) {
+    // clang-format off
     const KeyRow rows[] = {
         // letters
         {38, 0}, {56, 11}, {24, 12}, {52, 6}, {58, 46},
@@ -60,6 +61,7 @@ TEST(KeyTable, KeyGroupsByPosition) {
         {0, QB_KEY_UNMAPPED}, {8, QB_KEY_UNMAPPED}, {135, QB_KEY_UNMAPPED},
         {255, QB_KEY_UNMAPPED}, {256, QB_KEY_UNMAPPED}, {0xFFFFFFFFu, QB_KEY_UNMAPPED},
     };
+    // clang-format on
     for (const KeyRow &r : rows)
         EXPECT_EQ(int(fKeymapFromX11(r.x11)), int(r.mac)) << "X11 key code " << r.x11;
     // Nothing the table gives can index a 128-entry table except real key codes.
@@ -76,6 +78,7 @@ TEST(KeyTable, EveryDefaultKeyOfTheConsole) {
         const char *button;
         uint32_t x11;
     };
+    // clang-format off
     const Default defaults[] = {
         {"P1 Left", 113},  {"P1 Right", 114},   {"P1 Down", 116},       {"P1 Up", 111},
         {"P1 Fire 1", 64}, {"P1 Fire 2", 50},   {"P1 0", 19},           {"P1 1", 10},
@@ -89,6 +92,7 @@ TEST(KeyTable, EveryDefaultKeyOfTheConsole) {
         {"Turbo", 28},     {"Full Screen", 9},  {"Quick Quit", 70},     {"Quick Record", 71},
         {"Quick Screenshot", 72}, {"Quick Freeze", 73}, {"Quick Defrost", 74},
     };
+    // clang-format on
     ASSERT_EQ(sizeof defaults / sizeof defaults[0], size_t(TESQUIN_BUTTON_COUNT));
     for (int i = 0; i < TESQUIN_BUTTON_COUNT; i++) {
         const QBButton &b = tesquin_buttons[i];
@@ -102,6 +106,7 @@ TEST(KeyTable, QtKeyFallbackWithoutNativeCode) {
         int32_t qt;
         uint8_t mac;
     };
+    // clang-format off
     const QtRow rows[] = {
         {Qt::Key_A, 0},         {Qt::Key_Z, 6},           {Qt::Key_T, 17},
         {Qt::Key_0, 29},        {Qt::Key_1, 18},          {Qt::Key_Exclam, 18},
@@ -118,6 +123,7 @@ TEST(KeyTable, QtKeyFallbackWithoutNativeCode) {
         {Qt::Key_CapsLock, 57}, {Qt::Key_Super_R, 54},    {Qt::Key_unknown, QB_KEY_UNMAPPED},
         {Qt::Key_F35, QB_KEY_UNMAPPED}, {0, QB_KEY_UNMAPPED}, {-1, QB_KEY_UNMAPPED},
     };
+    // clang-format on
     for (const QtRow &r : rows) {
         EXPECT_EQ(int(fKeymapTranslate(0, r.qt)), int(r.mac)) << std::hex << r.qt;
     }
@@ -150,9 +156,9 @@ struct ScriptCase {
     bool callbacks;
     bool raw;
     std::vector<Ev> events;
-    const char *log;          // callbacks made, in order
-    std::vector<int> down;    // key codes whose gKeyState reads 1 at the end
-    int stored;               // entries left in the held-key list
+    const char *log;       // callbacks made, in order
+    std::vector<int> down; // key codes whose gKeyState reads 1 at the end
+    int stored;            // entries left in the held-key list
 };
 
 class KeyState : public testing::Test {
@@ -194,8 +200,9 @@ class KeyState : public testing::Test {
 
 // X11 codes: a 38, s 39, d 40, Shift 50 / 62, Command (Super) 133 / 134, Option (Alt) 64,
 // Caps Lock 66, Control 37.
+// clang-format off
 const ScriptCase kCases[] = {
-    {"press sets, release clears", false, false, {{'d', 38, 'a'}}, "", {0}, 0},
+    {"press sets the key", false, false, {{'d', 38, 'a'}}, "", {0}, 0},
     {"release clears", false, false, {{'d', 38, 'a'}, {'u', 38, 'a'}}, "", {}, 0},
     {"repeats change nothing", false, false,
      {{'d', 38, 'a'}, {'U', 38, 'a'}, {'D', 38, 'a'}, {'U', 38, 'a'}}, "", {0}, 0},
@@ -239,6 +246,7 @@ const ScriptCase kCases[] = {
     {"keys without a Mac code are dropped", true, false,
      {{'d', 135, 'm'}, {'d', 0, 'x'}, {'u', 135, 'm'}}, "", {}, 0},
 };
+// clang-format on
 
 } // namespace
 
@@ -277,7 +285,8 @@ TEST_F(KeyState, CodesOf128AndAboveNeverIndexATable) {
         fInputKeyCodeUp(code, 'x');
     }
     EXPECT_TRUE(down().empty());
-    for (int i = 0; i < MAX_KEYS; i++) EXPECT_EQ(gKeyLatch[i], 0);
+    for (int i = 0; i < MAX_KEYS; i++)
+        EXPECT_EQ(gKeyLatch[i], 0);
     // With callbacks the console still hears of them; the list is not indexed by code.
     config.handle_keydown = prvDown;
     config.handle_keyup = prvUp;
@@ -307,12 +316,13 @@ TEST_F(KeyState, RawModeModifiersReleasedInOneEvent) {
 TEST_F(KeyState, HeldKeyListStopsAtItsCapacity) {
     config.handle_keydown = prvDown;
     config.handle_keyup = prvUp;
-    for (uint32_t c = 0; c < uint32_t(MAX_STORED_KEYS); c++) fInputKeyCodeDown(c, 'k');
+    for (uint32_t c = 0; c < uint32_t(MAX_STORED_KEYS); c++)
+        fInputKeyCodeDown(c, 'k');
     ASSERT_EQ(stored_key_count, MAX_STORED_KEYS);
     pLog.clear();
     fInputKeyCodeDown(100, 'z'); // one more distinct key
     EXPECT_EQ(stored_key_count, MAX_STORED_KEYS);
-    EXPECT_EQ(pLog, "");       // not reported: its release could never be matched
+    EXPECT_EQ(pLog, "");          // not reported: its release could never be matched
     EXPECT_EQ(gKeyState[100], 1); // the button still works
     EXPECT_EQ(gStoredKeyCodes[MAX_STORED_KEYS - 1], uint32_t(MAX_STORED_KEYS - 1));
     // Its release is a lost key: everything is released and reported.
@@ -334,6 +344,7 @@ TEST(Mouse, PositionInVideoPixels) {
         int32_t mx, my; // expected position afterwards
     };
     // View 512 × 384 over the 256 × 192 frame; window coordinates from the bottom left.
+    // clang-format off
     const Move moves[] = {
         {100, 100, 512, 384, 50, 142},
         {512, 200, 512, 384, 256, 92},  // right edge
@@ -346,6 +357,7 @@ TEST(Mouse, PositionInVideoPixels) {
         {3, 3, 512, 0, 5, 192},
         {101, 99, 512, 384, 50, 142},   // truncated toward zero
     };
+    // clang-format on
     for (const Move &m : moves) {
         fInputMouseMoved(m.x, m.y, m.w, m.h);
         EXPECT_EQ(gMouseX, m.mx) << m.x << "," << m.y;

@@ -57,8 +57,7 @@ static struct {
     std::vector<std::vector<uint8_t>> played;
 } pOut;
 
-uint8_t platform_audio_open(uint32_t frequency, uint8_t channels, uint8_t bits,
-                            PlatformAudioPump) {
+uint8_t platform_audio_open(uint32_t frequency, uint8_t channels, uint8_t bits, PlatformAudioPump) {
     EXPECT_EQ(frequency, 44100u);
     EXPECT_EQ(channels, 1);
     EXPECT_EQ(bits, 16);
@@ -78,7 +77,8 @@ uint8_t platform_audio_queue(const void *data, uint32_t bytes) {
 }
 uint32_t platform_audio_queued_bytes() {
     uint32_t n = 0;
-    for (const auto &b : pOut.queued) n += uint32_t(b.size());
+    for (const auto &b : pOut.queued)
+        n += uint32_t(b.size());
     return n;
 }
 
@@ -103,7 +103,8 @@ void play(int n) {
 bool produce(int16_t mark) {
     int16_t *b = fSoundNextBuffer();
     if (!b) return false;
-    for (uint32_t i = 0; i < FRAME; i++) b[i] = mark;
+    for (uint32_t i = 0; i < FRAME; i++)
+        b[i] = mark;
     fSoundCommitBuffer();
     return true;
 }
@@ -122,7 +123,8 @@ int mark(const std::vector<uint8_t> &b) {
 
 std::vector<int> playedMarks() {
     std::vector<int> v;
-    for (const auto &b : pOut.played) v.push_back(mark(b));
+    for (const auto &b : pOut.played)
+        v.push_back(mark(b));
     return v;
 }
 
@@ -158,14 +160,16 @@ Wav readWav(const std::string &path) {
     w.bits = le16(&d[34]);
     w.valid = w.valid && le32(&d[28]) == w.rate * w.channels * w.bits / 8 &&
               le16(&d[32]) == w.channels * w.bits / 8;
-    for (size_t i = 44; i + 1 < d.size(); i += 2) w.samples.push_back(int16_t(le16(&d[i])));
+    for (size_t i = 44; i + 1 < d.size(); i += 2)
+        w.samples.push_back(int16_t(le16(&d[i])));
     return w;
 }
 
 // The marks of a recording, one per frame of 735 samples.
 std::vector<int> wavMarks(const Wav &w) {
     std::vector<int> v;
-    for (size_t i = 0; i + FRAME <= w.samples.size(); i += FRAME) v.push_back(w.samples[i]);
+    for (size_t i = 0; i + FRAME <= w.samples.size(); i += FRAME)
+        v.push_back(w.samples[i]);
     return v;
 }
 
@@ -218,10 +222,12 @@ TEST_F(SoundRing, PrimesWithSilenceThenPlaysFromTheFirstFrameAfterFour) {
     ASSERT_EQ(pOut.queued.size(), 8u); // 8 primed queue buffers of silence
     EXPECT_TRUE(pOut.playing);
     EXPECT_EQ(ring().bufferBytes, BYTES);
-    for (const auto &b : pOut.queued) EXPECT_EQ(mark(b), 0);
+    for (const auto &b : pOut.queued)
+        EXPECT_EQ(mark(b), 0);
 
     // Three frames wait: a drained buffer is refilled with silence.
-    for (int16_t m = 1; m <= 3; m++) ASSERT_TRUE(produce(m));
+    for (int16_t m = 1; m <= 3; m++)
+        ASSERT_TRUE(produce(m));
     play(1);
     EXPECT_EQ(pOut.queued.back().size(), BYTES);
     EXPECT_EQ(mark(pOut.queued.back()), 0);
@@ -237,11 +243,12 @@ TEST_F(SoundRing, PrimesWithSilenceThenPlaysFromTheFirstFrameAfterFour) {
 }
 
 TEST_F(SoundRing, SevenWaitingGiveNoBufferAndLoseNothing) {
-    for (int16_t m = 1; m <= 7; m++) ASSERT_TRUE(produce(m));
+    for (int16_t m = 1; m <= 7; m++)
+        ASSERT_TRUE(produce(m));
     EXPECT_EQ(ring().filled, 7);
     EXPECT_EQ(fSoundNextBuffer(), nullptr);
     EXPECT_EQ(ring().filled, 7);
-    play(8);  // the 8 primed buffers; their refills: one silent (priming ends), then 1..7
+    play(8); // the 8 primed buffers; their refills: one silent (priming ends), then 1..7
     play(8);
     const std::vector<int> expect = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7};
     EXPECT_EQ(playedMarks(), expect);
@@ -250,7 +257,8 @@ TEST_F(SoundRing, SevenWaitingGiveNoBufferAndLoseNothing) {
     play(1);
     EXPECT_EQ(ring().priming, 1);
     EXPECT_EQ(mark(pOut.queued.back()), 0);
-    for (int16_t m = 8; m <= 10; m++) ASSERT_TRUE(produce(m));
+    for (int16_t m = 8; m <= 10; m++)
+        ASSERT_TRUE(produce(m));
     play(2);
     EXPECT_EQ(mark(pOut.queued.back()), 0);
     ASSERT_TRUE(produce(11));
@@ -281,9 +289,11 @@ TEST_F(SoundRing, RecordingHoldsExactlyThePlayedBuffersInOrder) {
     ASSERT_TRUE(fSoundRecording());
     EXPECT_EQ(pTitle, "Stop Recording Audio");
     EXPECT_STREQ(fSoundRecordMenuTitle(), "Stop Recording Audio");
-    for (int16_t m = 1; m <= 6; m++) ASSERT_TRUE(produce(m));
+    for (int16_t m = 1; m <= 6; m++)
+        ASSERT_TRUE(produce(m));
     play(4); // priming silence (not recorded), then frames 1 to 3
-    for (int16_t m = 7; m <= 9; m++) ASSERT_TRUE(produce(m));
+    for (int16_t m = 7; m <= 9; m++)
+        ASSERT_TRUE(produce(m));
     play(4); // frames 4 to 7
     fSoundToggleRecording();
     EXPECT_FALSE(fSoundRecording());
@@ -302,10 +312,13 @@ TEST_F(SoundRing, RecordingHoldsExactlyThePlayedBuffersInOrder) {
     std::vector<int16_t> sent;
     auto append = [&](const std::vector<uint8_t> &b) {
         if (mark(b) < 1 || mark(b) > 7) return;
-        for (size_t i = 0; i < b.size(); i += 2) sent.push_back(int16_t(b[i] | b[i + 1] << 8));
+        for (size_t i = 0; i < b.size(); i += 2)
+            sent.push_back(int16_t(b[i] | b[i + 1] << 8));
     };
-    for (const auto &b : pOut.played) append(b);
-    for (const auto &b : pOut.queued) append(b);
+    for (const auto &b : pOut.played)
+        append(b);
+    for (const auto &b : pOut.queued)
+        append(b);
     EXPECT_EQ(w.samples, sent);
 }
 
@@ -313,7 +326,7 @@ TEST_F(SoundRing, RecordingWithoutPlayedBuffersIsAnEmptyValidFile) {
     fSoundToggleRecording();
     ASSERT_TRUE(fSoundRecording());
     ASSERT_TRUE(produce(1));
-    play(1); // still priming
+    play(1);      // still priming
     fSoundStop(); // the window closes: the recording ends, the title comes back
     EXPECT_FALSE(fSoundRecording());
     EXPECT_EQ(pTitle, "Start Recording Audio...");
@@ -353,6 +366,11 @@ TEST_F(SoundRing, QuickRecordNumbersTheDesktopFiles) {
     pPlacards.clear();
     fSoundQuickRecord();
     EXPECT_EQ(pPlacards, std::vector<std::string>{"Quick Audio Recording (001)"});
+    fSoundQuickRecord();
+    // Without an open file the recording is named like the other output files.
+    gCurrentFileURL.clear();
+    fSoundQuickRecord();
+    EXPECT_TRUE(exists(dir + "/Untitled.000.wav"));
 }
 
 TEST_F(SoundRing, AFileThatCannotBeCreatedDoesNotStart) {
@@ -398,7 +416,8 @@ TEST_F(SoundRing, AWriteErrorStopsAndKeepsAValidFile) {
 
     fSoundToggleRecording();
     ASSERT_TRUE(fSoundRecording());
-    for (int16_t m = 1; m <= 5; m++) ASSERT_TRUE(produce(m));
+    for (int16_t m = 1; m <= 5; m++)
+        ASSERT_TRUE(produce(m));
     play(4); // silence, then frames 1, 2, 3: the third does not fit
     EXPECT_FALSE(fSoundRecording());
     EXPECT_EQ(pPlacards, std::vector<std::string>{"Recording Stopped: Write Error"});
@@ -418,7 +437,8 @@ TEST_F(SoundRing, RecordingStopsBeforeTheSizeLimit) {
     prvSoundSetRecordLimit(3 * BYTES + 10);
     fSoundToggleRecording();
     ASSERT_TRUE(fSoundRecording());
-    for (int16_t m = 1; m <= 6; m++) ASSERT_TRUE(produce(m));
+    for (int16_t m = 1; m <= 6; m++)
+        ASSERT_TRUE(produce(m));
     play(8); // silence, then frames 1 to 3 fit and 4 would pass the limit
     EXPECT_FALSE(fSoundRecording());
     EXPECT_EQ(pPlacards, std::vector<std::string>{"Recording Finished: File Size Limit"});
