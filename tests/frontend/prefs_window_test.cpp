@@ -248,14 +248,16 @@ TEST_F(PrefsWindow, ChoosingATypeKeepsOnlyItsSizesAndSelectsTheScaler) {
     EXPECT_GT(pProjections, 0);
 }
 
-TEST_F(PrefsWindow, ChoosingASizeStoresItAndSelectsTheScaler) {
+TEST_F(PrefsWindow, ChoosingASizeStoresItAndBothSurviveARestart) {
     fPrefsShowWindow();
     choose(pPrefs.sizePopup, 3);
     EXPECT_EQ(on_disk(QB_PREF_BLITTER_SIZE).toLongLong(), 4);
     ASSERT_EQ(pSelections.size(), 1u);
     EXPECT_EQ(pSelections[0], std::make_pair(std::string("Plain"), int64_t(4)));
+    choose(pPrefs.typePopup, pPrefs.typePopup->findText("Blur"));
     restart();
     fPrefsShowWindow();
+    EXPECT_EQ(pPrefs.typePopup->currentText(), "Blur");
     EXPECT_EQ(pPrefs.sizePopup->currentText(), "4x");
 }
 
