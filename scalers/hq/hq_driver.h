@@ -38,12 +38,13 @@ template <int N, HQBlend B> HQ_INLINE void hq_store_blend(const Pixel555 *w, Pix
         *o = hq_mix_1_1(w[B.a], w[B.b]);
     else if constexpr (B.kind == kHQ31)
         *o = hq_mix_3_1(w[B.a], w[B.b]);
-    else if constexpr (B.kind == kHQ211)
+    else if constexpr (B.kind == kHQ211) {
+        // HQ4X stores it through its routine, the others compute it in place.
         if constexpr (N == 4)
             hq_blend_2_1_1(o, w[B.a], w[B.b], w[B.c]);
         else
             *o = hq_mix_2_1_1(w[B.a], w[B.b], w[B.c]);
-    else if constexpr (B.kind == kHQ71)
+    } else if constexpr (B.kind == kHQ71)
         hq_blend_7_1(o, w[B.a], w[B.b]);
     else if constexpr (B.kind == kHQ53)
         hq_blend_5_3(o, w[B.a], w[B.b]);
