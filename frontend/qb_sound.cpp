@@ -193,7 +193,7 @@ void fSoundStop() {
 
 void fSoundPump() {
     if (!pSoundRunning) return;
-    // Queue buffers still waiting in the device, the one it has started counting as waiting.
+    // Queue buffers the device has not finished with; a partly played one still counts.
     const uint32_t queued = platform_audio_queued_bytes();
     const uint32_t waiting = (queued + pSoundBufferBytes - 1) / pSoundBufferBytes;
     for (uint32_t i = waiting; i < uint32_t(QUEUE_BUFFERS); i++)
