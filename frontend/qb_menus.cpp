@@ -11,6 +11,7 @@
 #include <QProxyStyle>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 
 #include "qb_app.h"
@@ -365,9 +366,11 @@ void fMenusDetach(void) {
     gMainMenu->setParent(nullptr);
 }
 
-int32_t fMenusHeight(void) {
+int32_t fMenusHeight(int32_t width) {
     if (!gMainMenu || !pAttachedLayout) return 0;
-    return gMainMenu->sizeHint().height();
+    // As the layout measures it: a narrow window may wrap the bar onto more rows.
+    const int h = gMainMenu->heightForWidth(std::max(int(width), gMainMenu->minimumWidth()));
+    return h > 0 ? h : gMainMenu->sizeHint().height();
 }
 
 void prvMenusReset(void) {

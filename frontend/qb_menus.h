@@ -28,8 +28,9 @@ void fMenusBuild(void);
 // takes it back before that window goes away, so the bar lives for the whole run.
 void fMenusAttach(QWidget *window, QVBoxLayout *layout);
 void fMenusDetach(void);
-// The height the attached bar takes above the view, 0 when none is attached.
-int32_t fMenusHeight(void);
+// The height the attached bar takes above the view in a window width pixels wide, 0 when
+// none is attached.
+int32_t fMenusHeight(int32_t width);
 
 // Asks fAppDelegateValidate about every item of menu, as when it opens.
 void fMenusValidate(QMenu *menu);

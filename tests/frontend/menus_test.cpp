@@ -285,14 +285,19 @@ TEST_F(Menus, AttachedBarLeavesAltToTheGame) {
     fMenusBuild();
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     auto *view = new QWidget(&window);
     view->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(view);
-    EXPECT_EQ(fMenusHeight(), 0);
+    EXPECT_EQ(fMenusHeight(256), 0);
     fMenusAttach(&window, layout);
+    window.resize(256, 192 + fMenusHeight(256));
     window.show();
     view->setFocus();
-    EXPECT_GT(fMenusHeight(), 0);
+    EXPECT_GT(fMenusHeight(256), 0);
+    // The view keeps the whole size asked for below the bar.
+    EXPECT_EQ(view->size(), QSize(256, 192));
     EXPECT_EQ(gMainMenu->parentWidget(), &window);
     // Alt pressed and released alone, as a fire button is.
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
@@ -305,7 +310,7 @@ TEST_F(Menus, AttachedBarLeavesAltToTheGame) {
     fMenusDetach();
     EXPECT_EQ(gMainMenu->parentWidget(), nullptr);
     EXPECT_FALSE(gMainMenu->isVisible());
-    EXPECT_EQ(fMenusHeight(), 0);
+    EXPECT_EQ(fMenusHeight(256), 0);
 }
 
 // ---- Malformed tables end in the fatal assertion ----
