@@ -70,14 +70,19 @@ QVariant on_disk(const char *key) {
 
 void flush_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+// The library's list, made once as the program makes it.
+BlitterEntry *scaler_list() {
+    static BlitterEntry *list = blitter_init();
+    return list;
+}
+
 void load_run(QBEmulatorPref *prefs) {
     tesquin_qb_fill_config();
     if (prefs != tesquin_prefs) tesquin_config.prefs = prefs;
     gConfigParameters = &tesquin_config;
     settings_open("Quenlaven", "Ombrel");
     fPrefsDefaults();
-    BlitterEntry *list = blitter_init();
-    for (BlitterEntry *e = list; e && e->size != 0; e++)
+    for (BlitterEntry *e = scaler_list(); e && e->size != 0; e++)
         fPrefsAddBlitter(e->name, e->size);
 }
 
@@ -206,7 +211,7 @@ TEST_F(PrefsWindow, GeneralLayoutWithAndWithoutSound) {
 
 TEST_F(PrefsWindow, TypePopupListsEachNameOnceInListOrder) {
     QStringList expected;
-    for (BlitterEntry *e = blitter_init(); e->size != 0; e++)
+    for (BlitterEntry *e = scaler_list(); e->size != 0; e++)
         if (!expected.contains(QString::fromUtf8(e->name))) expected << QString::fromUtf8(e->name);
     fPrefsShowWindow();
     EXPECT_EQ(popup_items(pPrefs.typePopup), expected);
