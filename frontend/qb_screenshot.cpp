@@ -76,16 +76,20 @@ QImage fCaptureImage(int32_t thumbnail) {
 
     if (!thumbnail) {
         QImage image(bw, bh, QImage::Format_RGB555);
-        QB_ASSERT(!image.isNull());
-        if (image.isNull()) return image;
+        if (image.isNull()) {
+            fAssert("image", __FILE__, __LINE__);
+            return image;
+        }
         copy_frame(image, frame, bw, bh, 0, 0);
         return image;
     }
 
     const int height = vh + QB_THUMBNAIL_STRIP_ROWS;
     QImage image(vw, height, QImage::Format_RGB555);
-    QB_ASSERT(!image.isNull());
-    if (image.isNull()) return image;
+    if (image.isNull()) {
+        fAssert("image", __FILE__, __LINE__);
+        return image;
+    }
     image.fill(0);
     bool scaled = false;
     if (bw == vw && bh == vh) {
@@ -98,8 +102,10 @@ QImage fCaptureImage(int32_t thumbnail) {
     }
 
     QPainter painter(&image);
-    QB_ASSERT(painter.isActive());
-    if (!painter.isActive()) return image;
+    if (!painter.isActive()) {
+        fAssert("c", __FILE__, __LINE__);
+        return image;
+    }
     // A border around the whole picture, then the strip of the bottom rows with the name.
     painter.setPen(QPen(Qt::black, 2));
     painter.setBrush(Qt::NoBrush);
