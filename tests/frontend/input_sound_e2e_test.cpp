@@ -146,15 +146,20 @@ class ProgramUnderXvfb : public testing::Test {
     }
 
     std::vector<std::string> env() const {
-        return {"DISPLAY=" + display,
-                "PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin"),
-                "HOME=" + tmp + "/home",
-                "XDG_CONFIG_HOME=" + tmp + "/config",
-                "XDG_DATA_HOME=" + tmp + "/data",
-                "XDG_RUNTIME_DIR=" + tmp + "/runtime",
-                "QT_QPA_PLATFORM=xcb",
-                "SDL_AUDIODRIVER=disk",
-                "SDL_DISKAUDIOFILE=" + audioFile};
+        std::vector<std::string> e = {"DISPLAY=" + display,
+                                      "PATH=" +
+                                          std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin"),
+                                      "HOME=" + tmp + "/home",
+                                      "XDG_CONFIG_HOME=" + tmp + "/config",
+                                      "XDG_DATA_HOME=" + tmp + "/data",
+                                      "XDG_RUNTIME_DIR=" + tmp + "/runtime",
+                                      "QT_QPA_PLATFORM=xcb",
+                                      "SDL_AUDIODRIVER=disk",
+                                      "SDL_DISKAUDIOFILE=" + audioFile};
+        // Sanitizer settings reach the program under test.
+        for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+            if (const char *value = getenv(name)) e.push_back(std::string(name) + "=" + value);
+        return e;
     }
 
     void start(const char *cartridge) {
