@@ -181,6 +181,14 @@ void fInputModifierKey(uint8_t code, uint8_t down) {
     fInputFlagsChanged(fInputModifierFlags());
 }
 
+void fInputSyncCapsLock(uint8_t locked) {
+    locked = locked ? 1 : 0;
+    if (locked == pCapsLocked) return;
+    pCapsLocked = locked;
+    pCapsPressFoundLocked = 0;
+    fInputFlagsChanged(fInputModifierFlags());
+}
+
 static uint8_t prvIsModifier(uint8_t code) {
     return code >= QB_KEY_RIGHT_COMMAND && code <= QB_KEY_RIGHT_CONTROL;
 }

@@ -49,6 +49,10 @@ void fInputFlagsChanged(uint32_t flags);
 // press that found it on) and passes the new flags to fInputFlagsChanged.
 void fInputModifierKey(uint8_t code, uint8_t down);
 uint32_t fInputModifierFlags(); // the current flags
+// The keyboard's own Caps Lock state, as a key event reports it (X11: LockMask in the event's
+// native modifiers, the state before the event). A lock set or cleared while the keyboard was
+// elsewhere, or before the program started, is taken over, with a flag change when it differs.
+void fInputSyncCapsLock(uint8_t locked);
 
 // ---- Mouse ----
 

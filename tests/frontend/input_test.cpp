@@ -297,6 +297,22 @@ TEST_F(KeyState, CodesOf128AndAboveNeverIndexATable) {
     EXPECT_TRUE(pAsserts.empty());
 }
 
+TEST_F(KeyState, CapsLockFollowsTheKeyboardsReport) {
+    // Locked before the program started: the first key event reporting it sets key 57.
+    fInputSyncCapsLock(1);
+    EXPECT_EQ(gKeyState[57], 1);
+    fInputSyncCapsLock(1);
+    EXPECT_EQ(gKeyState[57], 1);
+    // The lock's own press and release report the state before them, which agrees.
+    fInputSyncCapsLock(1);
+    fInputKeyDown(66, 0, 0, 0);
+    fInputSyncCapsLock(1);
+    fInputKeyUp(66, 0, 0, 0);
+    EXPECT_EQ(gKeyState[57], 0);
+    fInputSyncCapsLock(0);
+    EXPECT_EQ(gKeyState[57], 0);
+}
+
 TEST_F(KeyState, RawModeModifiersReleasedInOneEvent) {
     config.handle_keydown = prvDown;
     config.handle_keyup = prvUp;
