@@ -43,19 +43,35 @@ int mismatches(const std::vector<uint32_t> &rgb, int w, int h, const std::vector
 
 struct Case {
     const char *name;
-    int scale;
+    int scale; // the scaler's size
     const char *type;
     bool viaStdin;
+    int stretch; // the window resized to this multiple of the frame afterwards, or 0
 };
+
+// Polls the window until it shows frame at scale (the picture settles once the cartridge has
+// drawn it and the view has caught up); the last count of differing pixels.
+int settle(unsigned long window, const std::vector<uint16_t> &frame, int scale, int *w, int *h) {
+    int bad = -1;
+    std::vector<uint32_t> rgb;
+    for (int attempt = 0; attempt < 100 && bad != 0; attempt++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (xsession_capture(&gSession, window, w, h, &rgb))
+            bad = mismatches(rgb, *w, *h, frame, scale);
+    }
+    return bad;
+}
 
 TEST_F(EndToEnd, WindowShowsTheConsoleFrameAndClosingEndsTheProgram) {
     ASSERT_GE(gSession.display, 0) << gStartProblem;
     std::vector<uint16_t> frame;
     ASSERT_TRUE(console_frame(OMBREL_CART_PICTURE, 120, &frame));
     const Case cases[] = {
-        {"Plain 1x", 1, "Plain", false},
-        {"Plain 2x", 2, "Plain", false},
-        {"standard input", 1, "Plain", true},
+        {"Plain 1x", 1, "Plain", false, 0},
+        {"Plain 2x", 2, "Plain", false, 0},
+        {"standard input", 1, "Plain", true, 0},
+        // Resized to twice the front image: each pixel covers 2 × 2, unfiltered.
+        {"Plain 1x stretched", 1, "Plain", false, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,17 +88,15 @@ TEST_F(EndToEnd, WindowShowsTheConsoleFrameAndClosingEndsTheProgram) {
             xsession_wait(child, 0);
             FAIL() << "no window";
         }
-        // The picture settles once the cartridge has drawn it; poll until it matches.
-        int w = 0, h = 0, bad = -1;
-        std::vector<uint32_t> rgb;
-        for (int attempt = 0; attempt < 100 && bad != 0; attempt++) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (xsession_capture(&gSession, window, &w, &h, &rgb))
-                bad = mismatches(rgb, w, h, frame, c.scale);
-        }
+        int w = 0, h = 0;
+        EXPECT_EQ(settle(window, frame, c.scale, &w, &h), 0);
         EXPECT_EQ(w, 256 * c.scale);
         EXPECT_EQ(h, 192 * c.scale);
-        EXPECT_EQ(bad, 0);
+        if (c.stretch) {
+            xsession_resize_window(&gSession, window, 256 * c.stretch, 192 * c.stretch);
+            EXPECT_EQ(settle(window, frame, c.stretch, &w, &h), 0);
+            EXPECT_EQ(w, 256 * c.stretch);
+        }
         xsession_close_window(&gSession, window);
         EXPECT_EQ(xsession_wait(child, 15), 0);
     }

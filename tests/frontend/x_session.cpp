@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -48,6 +49,7 @@ bool xsession_start(XSession *s, std::string *why) {
     }
     const pid_t pid = fork();
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlives a test that died
         close(fds[0]);
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 1);
@@ -115,6 +117,7 @@ pid_t xsession_launch(const XSession *s, const std::string &program,
                       const std::vector<std::string> &args, const std::string &stdinPath) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
+    prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlives a test that died
     const std::string display = ":" + std::to_string(s->display);
     setenv("DISPLAY", display.c_str(), 1);
     setenv("HOME", s->home.c_str(), 1);
@@ -179,6 +182,16 @@ bool xsession_capture(XSession *s, unsigned long window, int *width, int *height
             (*rgb)[size_t(y) * a.width + x] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
     XDestroyImage(image);
     return true;
+}
+
+void xsession_resize_window(XSession *s, unsigned long window, int width, int height) {
+    Display *d = static_cast<Display *>(s->x);
+    XResizeWindow(d, window, unsigned(width), unsigned(height));
+    XSync(d, False);
+    for (double t0 = prvNow(); prvNow() - t0 < 5; prvSleep(0.05)) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, window, &a) && a.width == width && a.height == height) return;
+    }
 }
 
 void xsession_close_window(XSession *s, unsigned long window) {

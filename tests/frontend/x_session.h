@@ -37,6 +37,9 @@ unsigned long xsession_find_window(XSession *s, const char *title, double timeou
 bool xsession_capture(XSession *s, unsigned long window, int *width, int *height,
                       std::vector<uint32_t> *rgb);
 
+// Resizes the window as a window manager would, and waits until the server reports the size.
+void xsession_resize_window(XSession *s, unsigned long window, int width, int height);
+
 // Asks the window to close as a window manager's close button does.
 void xsession_close_window(XSession *s, unsigned long window);
 
