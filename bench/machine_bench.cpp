@@ -7,23 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/console/file_bytes.h"
 #include "console/tesquin.h"
-
-static std::vector<uint8_t> read_all(const std::string &path) {
-    std::vector<uint8_t> bytes;
-    if (FILE *f = fopen(path.c_str(), "rb")) {
-        uint8_t buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.insert(bytes.end(), buffer, buffer + got);
-        fclose(f);
-    }
-    return bytes;
-}
 
 static void run_cartridge(benchmark::State &state, const char *relative, int warm_up) {
     static bool ready = tesquin_init() == 0;
-    const std::vector<uint8_t> rom = read_all(std::string(OMBREL_TESTDATA_DIR) + "/" + relative);
+    const std::vector<uint8_t> rom = read_file(std::string(OMBREL_TESTDATA_DIR) + "/" + relative);
     if (!ready || rom.empty() || tesquin_load(rom.data(), rom.size()) != 0) {
         state.SkipWithError("cartridge missing or refused");
         return;

@@ -11,19 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/console/file_bytes.h"
 #include "console/tesquin.h"
-
-static std::vector<uint8_t> read_all(const char *path) {
-    std::vector<uint8_t> bytes;
-    FILE *f = fopen(path, "rb");
-    if (!f) return bytes;
-    uint8_t buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    fclose(f);
-    return bytes;
-}
 
 static size_t lit_pixels(const std::vector<Pixel555> &frame) {
     size_t lit = 0;
@@ -55,7 +44,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     const std::string kind = argv[1];
-    const std::vector<uint8_t> rom = read_all(argv[2]);
+    const std::vector<uint8_t> rom = read_file(argv[2]);
     if (rom.empty()) {
         fprintf(stderr, "FAIL: cannot read %s (test material missing?)\n", argv[2]);
         return 1;

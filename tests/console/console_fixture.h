@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/psg.h"
+#include "tests/console/file_bytes.h"
 #include "console/tesquin.h"
 #include "console/vdp.h"
 #include "cpu/z80.h"
@@ -63,14 +64,3 @@ inline std::string testdata_path(const std::string &relative) {
     return std::string(OMBREL_TESTDATA_DIR) + "/" + relative;
 }
 
-inline std::vector<uint8_t> read_file(const std::string &path) {
-    std::vector<uint8_t> bytes;
-    if (FILE *f = fopen(path.c_str(), "rb")) {
-        uint8_t buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.insert(bytes.end(), buffer, buffer + got);
-        fclose(f);
-    }
-    return bytes;
-}

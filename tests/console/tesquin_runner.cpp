@@ -7,20 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/console/file_bytes.h"
 #include "console/tesquin.h"
 #include "cpu/z80.h"
-
-static std::vector<uint8_t> read_all(const char *path) {
-    std::vector<uint8_t> bytes;
-    FILE *f = fopen(path, "rb");
-    if (!f) return bytes;
-    uint8_t buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    fclose(f);
-    return bytes;
-}
 
 static bool write_ppm(const char *path, const std::vector<Pixel555> &frame) {
     FILE *f = fopen(path, "wb");
@@ -39,7 +28,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: %s <cartridge> <frames> [picture.ppm] [sound.raw]\n", argv[0]);
         return 2;
     }
-    const std::vector<uint8_t> rom = read_all(argv[1]);
+    const std::vector<uint8_t> rom = read_file(argv[1]);
     const long frames = strtol(argv[2], nullptr, 10);
     if (rom.empty() || frames < 1) {
         fprintf(stderr, "cannot read %s or bad frame count\n", argv[1]);
