@@ -145,6 +145,19 @@ inline void z80_cp8(uint8_t s) {
     Z80_F = uint8_t((z80_flags_sub[(a << 8) | r] & 0xD7) | (s & 0x28));
 }
 
+// The eight accumulator operations by bits 3-5 of their opcodes:
+// ADD ADC SUB SBC AND XOR OR CP.
+template <int OP> inline void z80_alu8(uint8_t v) {
+    if constexpr (OP == 0) z80_add8(v);
+    if constexpr (OP == 1) z80_adc8(v);
+    if constexpr (OP == 2) z80_sub8(v);
+    if constexpr (OP == 3) z80_sbc8(v);
+    if constexpr (OP == 4) z80_and8(v);
+    if constexpr (OP == 5) z80_xor8(v);
+    if constexpr (OP == 6) z80_or8(v);
+    if constexpr (OP == 7) z80_cp8(v);
+}
+
 inline uint8_t z80_inc8(uint8_t v) {
     uint8_t r = uint8_t(v + 1);
     Z80_F = uint8_t((Z80_F & Z80_FLAG_C) | z80_flags_inc[r]);

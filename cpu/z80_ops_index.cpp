@@ -156,24 +156,14 @@ template <Index X, int R> void ld_m_r() {
 
 // ---- 8-bit ALU on a half or on (IX+d): ADD ADC SUB SBC AND XOR OR CP by bits 3-5 ----
 
-template <int OP> inline void alu(uint8_t v) {
-    if constexpr (OP == 0) z80_add8(v);
-    if constexpr (OP == 1) z80_adc8(v);
-    if constexpr (OP == 2) z80_sub8(v);
-    if constexpr (OP == 3) z80_sbc8(v);
-    if constexpr (OP == 4) z80_and8(v);
-    if constexpr (OP == 5) z80_xor8(v);
-    if constexpr (OP == 6) z80_or8(v);
-    if constexpr (OP == 7) z80_cp8(v);
-}
 template <Index X, int OP, int R> void alu_xr() {
     ++Z80.r;
-    alu<OP>(xreg<X, R>());
+    z80_alu8<OP>(xreg<X, R>());
 }
 template <Index X, int OP> void alu_m() {
     ++Z80.r;
     uint16_t address = displaced<X>();
-    alu<OP>(z80_read8(address));
+    z80_alu8<OP>(z80_read8(address));
 }
 
 // ---- Stack and jumps ----

@@ -73,19 +73,9 @@ void dec_hl() { z80_write8(Z80_HL, z80_dec8(z80_read8(Z80_HL))); }
 
 // ---- 8-bit ALU (80-BF, C6-FE): ADD ADC SUB SBC AND XOR OR CP by bits 3-5 ----
 
-template <int OP> inline void alu(uint8_t v) {
-    if constexpr (OP == 0) z80_add8(v);
-    if constexpr (OP == 1) z80_adc8(v);
-    if constexpr (OP == 2) z80_sub8(v);
-    if constexpr (OP == 3) z80_sbc8(v);
-    if constexpr (OP == 4) z80_and8(v);
-    if constexpr (OP == 5) z80_xor8(v);
-    if constexpr (OP == 6) z80_or8(v);
-    if constexpr (OP == 7) z80_cp8(v);
-}
-template <int OP, int R> void alu_r() { alu<OP>(z80_reg8<R>()); }
-template <int OP> void alu_hl() { alu<OP>(z80_read8(Z80_HL)); }
-template <int OP> void alu_n() { alu<OP>(z80_fetch8()); }
+template <int OP, int R> void alu_r() { z80_alu8<OP>(z80_reg8<R>()); }
+template <int OP> void alu_hl() { z80_alu8<OP>(z80_read8(Z80_HL)); }
+template <int OP> void alu_n() { z80_alu8<OP>(z80_fetch8()); }
 
 // ---- Accumulator and flag operations: S, Z, P/V kept unless stated ----
 
