@@ -18,6 +18,7 @@
 #include "qb_input.h"
 #include "qb_main.h"
 #include "qb_main_loop.h"
+#include "qb_menus.h"
 #include "qb_prefs.h"
 #include "qb_recent.h"
 #include "qb_render.h"
@@ -101,7 +102,8 @@ uint8_t fWindowExists() { return gWindow ? 1 : 0; }
 void fWindowSetMinSize() {
     if (!gWindow) return;
     // Qt's minimum is of the content; the title bar is the window manager's.
-    gWindow->setMinimumSize(int(gBackVideoWidth), int(gBackVideoHeight));
+    gWindow->setMinimumSize(int(gBackVideoWidth),
+                            int(gBackVideoHeight) + fMenusHeight(int(gBackVideoWidth)));
     gWindow->setSizeIncrement(1, 1);
 }
 
@@ -146,6 +148,9 @@ void fWindowCreate() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(gViewDelegate);
+    // The menu bar sits above the view; the window grows by its height.
+    fMenusAttach(gWindow, layout);
+    ch += uint32_t(fMenusHeight(int(cw)));
 
     gWindow->resize(int(cw), int(ch));
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -176,6 +181,7 @@ void fWindowClose() {
             fRenderDeleteTextures();
             fViewDoneCurrent();
         }
+        fMenusDetach(); // the bar outlives the window
         gWindow->hide();
         // Deleted later: the teardown may run inside one of the window's own events.
         gWindow->deleteLater();

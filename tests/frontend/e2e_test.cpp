@@ -23,16 +23,17 @@ class EndToEnd : public ::testing::Test {
     static void TearDownTestSuite() { xsession_stop(&gSession); }
 };
 
-// Pixels of the captured window that differ from the console's frame scaled by scale (the
-// window shows each 5-bit channel expanded to 8 bits).
+// Pixels of the captured window's view (below the menu bar) that differ from the console's
+// frame scaled by scale (the window shows each 5-bit channel expanded to 8 bits).
 int mismatches(const std::vector<uint32_t> &rgb, int w, int h, const std::vector<uint16_t> &frame,
                int scale) {
-    if (w != 256 * scale || h != 192 * scale) return w * h + 1;
+    const int top = h - 192 * scale; // the menu bar's rows
+    if (w != 256 * scale || top < 0) return w * h + 1;
     int bad = 0;
-    for (int y = 0; y < h; y++)
+    for (int y = 0; y < 192 * scale; y++)
         for (int x = 0; x < w; x++) {
             const uint16_t p = frame[size_t(y / scale) * 256 + x / scale];
-            const uint32_t c = rgb[size_t(y) * w + x];
+            const uint32_t c = rgb[size_t(y + top) * w + x];
             const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
             if ((r >> 3) != ((p >> 10) & 31u) || (g >> 3) != ((p >> 5) & 31u) ||
                 (b >> 3) != (p & 31u))
@@ -91,9 +92,12 @@ TEST_F(EndToEnd, WindowShowsTheConsoleFrameAndClosingEndsTheProgram) {
         int w = 0, h = 0;
         EXPECT_EQ(settle(window, frame, c.scale, &w, &h), 0);
         EXPECT_EQ(w, 256 * c.scale);
-        EXPECT_EQ(h, 192 * c.scale);
+        // The view is the scaled frame; the menu bar above it adds a row of menus.
+        const int bar = h - 192 * c.scale;
+        EXPECT_GT(bar, 0);
+        EXPECT_LT(bar, 64);
         if (c.stretch) {
-            xsession_resize_window(&gSession, window, 256 * c.stretch, 192 * c.stretch);
+            xsession_resize_window(&gSession, window, 256 * c.stretch, 192 * c.stretch + bar);
             EXPECT_EQ(settle(window, frame, c.stretch, &w, &h), 0);
             EXPECT_EQ(w, 256 * c.stretch);
         }

@@ -112,3 +112,20 @@ TEST_F(ScreenshotsUnderXvfb, QuickScreenshotAndRecentThumbnailShowTheFrame) {
     // Inside its border the frame is unchanged.
     EXPECT_EQ(mismatches(thumbnail, frame, 1, 1, 255, 191), 0);
 }
+
+TEST_F(ScreenshotsUnderXvfb, MenuShortcutQuitsThroughTheMenuBar) {
+    ASSERT_GE(gSession.display, 0) << gStartProblem;
+    const pid_t child = xsession_launch(&gSession, OMBREL_PROGRAM, {OMBREL_CART_PICTURE}, "");
+    ASSERT_GT(child, 0);
+    const unsigned long window = xsession_find_window(&gSession, "Ombrel", 20);
+    if (!window) {
+        xsession_wait(child, 0);
+        FAIL() << "no window";
+    }
+    Display *d = static_cast<Display *>(gSession.x);
+    XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    xdotool("key", "ctrl+q");
+    EXPECT_EQ(xsession_wait(child, 15), 0);
+}
