@@ -45,13 +45,23 @@ void QBViewDelegate::initializeGL() { fRenderInitGL(); }
 void QBViewDelegate::resizeGL(int, int) { fRenderInitGL(); }
 void QBViewDelegate::paintGL() { fRenderDraw(); }
 
+// X11's Caps Lock bit in a key event's native modifiers: the lock state before the event.
+constexpr quint32 X11_LOCK_MASK = 1u << 1;
+
+// Events from the X server carry the keyboard's lock state; synthetic ones carry no key code.
+static void prvSyncCapsLock(const QKeyEvent *e) {
+    if (e->nativeScanCode() != 0) fInputSyncCapsLock((e->nativeModifiers() & X11_LOCK_MASK) != 0);
+}
+
 void QBViewDelegate::keyPressEvent(QKeyEvent *e) {
+    prvSyncCapsLock(e);
     const QString text = e->text();
     fInputKeyDown(e->nativeScanCode(), e->key(), text.isEmpty() ? 0 : text.at(0).unicode(),
                   e->isAutoRepeat() ? 1 : 0);
 }
 
 void QBViewDelegate::keyReleaseEvent(QKeyEvent *e) {
+    prvSyncCapsLock(e);
     const QString text = e->text();
     fInputKeyUp(e->nativeScanCode(), e->key(), text.isEmpty() ? 0 : text.at(0).unicode(),
                 e->isAutoRepeat() ? 1 : 0);
@@ -60,6 +70,8 @@ void QBViewDelegate::keyReleaseEvent(QKeyEvent *e) {
 void QBViewDelegate::mousePressEvent(QMouseEvent *) { fInputMouseDown(); }
 void QBViewDelegate::mouseReleaseEvent(QMouseEvent *) { fInputMouseUp(); }
 void QBViewDelegate::mouseMoveEvent(QMouseEvent *e) {
+    // With a button held this is a drag, which does not move the reported position.
+    if (e->buttons() != Qt::NoButton) return;
     const QPointF p = e->position();
     // Window coordinates with the origin at the bottom left.
     fInputMouseMoved(p.x(), height() - p.y(), width(), height());

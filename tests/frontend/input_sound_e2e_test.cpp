@@ -223,6 +223,7 @@ class ProgramUnderXvfb : public testing::Test {
 
 bool blue(const Rgb &c) { return c.b > 120 && c.b > c.g + 40 && c.b > c.r + 40; }
 bool green(const Rgb &c) { return c.g > 120 && c.g > c.b + 40 && c.g > c.r + 40; }
+bool red(const Rgb &c) { return c.r > 120 && c.r > c.b + 40 && c.r > c.g + 40; }
 
 } // namespace
 
@@ -237,6 +238,33 @@ TEST_F(ProgramUnderXvfb, HeldControllerKeyChangesThePictureAndQuickQuitEnds) {
     key("keyup", "Up");
     EXPECT_TRUE(waitFor(5, [&] { return blue(c = centre()); }))
         << "released: " << c.r << "," << c.g << "," << c.b;
+    EXPECT_EQ(quickQuit(), 0);
+}
+
+// Keys the toolkit could keep for itself or report only as a state: Tab (48) mapped to P1 Up,
+// Caps Lock (57, down while locked) mapped to P1 Fire 1, in the stored preferences. The lock is
+// already on when the program starts; the first key event tells the program so.
+TEST_F(ProgramUnderXvfb, TabAndCapsLockWorkAsButtons) {
+    ASSERT_EQ(mkdir((tmp + "/config/Quenlaven").c_str(), 0700), 0);
+    {
+        std::ofstream ini(tmp + "/config/Quenlaven/Ombrel.ini");
+        ini << "[General]\nQB::Input::P1::Up::KeyCode=48\nQB::Input::P1::Fire::1::KeyCode=57\n";
+    }
+    key("key", "Caps_Lock");
+    start(OMBREL_CART_INPUT);
+    Rgb c;
+    ASSERT_TRUE(waitFor(10, [&] { return blue(c = centre()); }));
+    key("key", "x");
+    EXPECT_TRUE(waitFor(5, [&] { return red(c = centre()); }))
+        << "Caps Lock on since the start: " << c.r << "," << c.g << "," << c.b;
+    key("key", "Caps_Lock");
+    EXPECT_TRUE(waitFor(5, [&] { return blue(c = centre()); }))
+        << "Caps Lock off: " << c.r << "," << c.g << "," << c.b;
+    key("keydown", "Tab");
+    EXPECT_TRUE(waitFor(5, [&] { return green(c = centre()); }))
+        << "Tab held: " << c.r << "," << c.g << "," << c.b;
+    key("keyup", "Tab");
+    EXPECT_TRUE(waitFor(5, [&] { return blue(c = centre()); }));
     EXPECT_EQ(quickQuit(), 0);
 }
 
