@@ -354,6 +354,14 @@ void fMenusBuild(void) {
 void fMenusAttach(QWidget *window, QVBoxLayout *layout) {
     if (!gMainMenu || !window || !layout) return;
     layout->setMenuBar(gMainMenu);
+    // The emulation window's palette is black; the bar keeps the application's colours.
+    QPalette colours;
+    const QPalette application = QApplication::palette();
+    for (int g = 0; g < QPalette::NColorGroups; g++)
+        for (int r = 0; r < QPalette::NColorRoles; r++)
+            colours.setBrush(QPalette::ColorGroup(g), QPalette::ColorRole(r),
+                             application.brush(QPalette::ColorGroup(g), QPalette::ColorRole(r)));
+    gMainMenu->setPalette(colours);
     gMainMenu->show();
     pAttachedLayout = layout;
 }

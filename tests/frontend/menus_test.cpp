@@ -284,6 +284,9 @@ TEST_F(Menus, KeyEquivalents) {
 TEST_F(Menus, AttachedBarLeavesAltToTheGame) {
     fMenusBuild();
     QWidget window;
+    QPalette black = window.palette();
+    black.setColor(QPalette::Window, Qt::black);
+    window.setPalette(black);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -299,6 +302,11 @@ TEST_F(Menus, AttachedBarLeavesAltToTheGame) {
     // The view keeps the whole size asked for below the bar.
     EXPECT_EQ(view->size(), QSize(256, 192));
     EXPECT_EQ(gMainMenu->parentWidget(), &window);
+    // The window's black does not reach the bar: its titles stay readable.
+    EXPECT_EQ(gMainMenu->palette().color(QPalette::Window),
+              QApplication::palette().color(QPalette::Window));
+    EXPECT_NE(gMainMenu->palette().color(QPalette::Window),
+              gMainMenu->palette().color(QPalette::WindowText));
     // Alt pressed and released alone, as a fire button is.
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
