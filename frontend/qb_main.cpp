@@ -17,6 +17,7 @@
 #include "qb_app.h"
 #include "qb_file.h"
 #include "qb_framerate.h"
+#include "qb_input.h"
 #include "qb_main_loop.h"
 #include "qb_menus.h"
 #include "qb_placard.h"
@@ -301,9 +302,5 @@ uint8_t fGetMouse(int32_t *x, int32_t *y, uint8_t *button) {
         QB_PLUGIN_SLOT(QBGetMouse, "fGetMouse");
         return gPlugin.QBGetMouse(x, y, button);
     }
-    // Mouse tracking comes with the input module; until then the mouse reads as absent.
-    if (x) *x = 0;
-    if (y) *y = 0;
-    if (button) *button = 0;
-    return 0;
+    return fGetMouseBuiltIn(x, y, button);
 }

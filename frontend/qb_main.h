@@ -54,7 +54,7 @@ void fSetVideoDims(uint32_t width, uint32_t height);
 void fSetVideoDisplayDims(uint32_t width, uint32_t height);
 // All fifteen forwarding wrappers live here and in qb_file; the built-in bodies of
 // fSetFrameRate and fDisplayPlacard are fSetFrameRateBuiltIn (qb_framerate) and
-// fDisplayPlacardBuiltIn (qb_placard). fGetMouse answers 0 until mouse tracking exists.
+// fDisplayPlacardBuiltIn (qb_placard), and of fGetMouse fGetMouseBuiltIn (qb_input).
 void fSetFrameRate(uint32_t fps);
 void fSetFreezePath(const char *path); // qb_file
 void fHeadsUpAlert(const char *message, const char *information);

@@ -6,6 +6,7 @@
 #include "platform/alert.h"
 #include "qb_app.h"
 #include "qb_framerate.h"
+#include "qb_input.h"
 #include "qb_main_loop.h"
 #include "qb_menus.h"
 #include "qb_placard.h"
@@ -70,6 +71,13 @@ void fTimerStop() { gFake.calls.push_back("fTimerStop"); }
 void fRenderStopThread() { gFake.calls.push_back("fRenderStopThread"); }
 void fSetFrameRateBuiltIn(uint32_t) { gFake.calls.push_back("fSetFrameRateBuiltIn"); }
 void fDisplayPlacardBuiltIn(const char *text) { gFake.placards.push_back(text ? text : ""); }
+// The mouse as the input module would report it: at (12, 34) with the button down.
+uint8_t fGetMouseBuiltIn(int32_t *x, int32_t *y, uint8_t *button) {
+    *x = 12;
+    *y = 34;
+    *button = 1;
+    return 1;
+}
 
 // The menu bar needs the application object, which these tests do not make.
 void fMenusBuild() {}

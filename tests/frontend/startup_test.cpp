@@ -254,3 +254,12 @@ TEST(VideoDims, SizesTheScalersCannotTakeAreFatal) {
     EXPECT_EXIT(fSetVideoDims(250, 192), testing::ExitedWithCode(1), HasSubstr("width % 4 == 0"));
     EXPECT_EXIT(fSetVideoDims(256, 0), testing::ExitedWithCode(1), HasSubstr("height > 0"));
 }
+
+TEST(BuiltInStartUp, MouseComesFromTheInputModule) {
+    int32_t x = -1, y = -1;
+    uint8_t button = 0;
+    EXPECT_EQ(fGetMouse(&x, &y, &button), 1);
+    EXPECT_EQ(x, 12);
+    EXPECT_EQ(y, 34);
+    EXPECT_EQ(button, 1);
+}
