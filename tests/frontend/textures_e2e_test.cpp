@@ -1,0 +1,238 @@
+// End to end under a private Xvfb (label e2e), in this process: the front end started with a
+// window, its view on a real OpenGL context (Mesa), and the renderer's two rectangle textures
+// through set-up again at the same size, window reshapes, scaler changes and video-size
+// changes. After every step exactly two rectangle textures live, of the current front size;
+// the same front size keeps their names; the teardown deletes them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QOpenGLContext>
+#include <QPointer>
+#include <QThread>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qb_main.h"
+#include "qb_prefs.h"
+#include "qb_render.h"
+#include "qb_view.h"
+#include "qb_view_delegate.h"
+#include "qb_window.h"
+#include "x_session.h"
+
+namespace {
+
+XSession gSession;
+std::string gStartProblem;
+
+// The private X server and a home of its own, set before the application object exists.
+class XEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (!xsession_start(&gSession, &gStartProblem)) {
+            gSession.display = -1;
+            return;
+        }
+        setenv("DISPLAY", (":" + std::to_string(gSession.display)).c_str(), 1);
+        setenv("HOME", gSession.home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (gSession.home + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (gSession.home + "/data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", gSession.home.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    void TearDown() override {
+        // The application goes before its X server.
+        delete qApp;
+        xsession_stop(&gSession);
+    }
+};
+const auto *gEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+
+uint8_t menu_update(uint32_t, uint8_t, uint8_t) { return 1; }
+int32_t command(uint32_t) { return 0; }
+uint8_t open_file(uint32_t, const char *) { return 0; }
+
+QBMenuItem gNoMenuItems[] = {{0, 0, 0, nullptr}};
+QBButton gNoButtons[] = {{nullptr, 0, 0, 0, 0, 0, 0}};
+QBConfigParameters gBlock;
+
+// A console with a window from the start, 256 × 192 at 60 frames a second, no sound.
+void start_front_end() {
+    gBlock = QBConfigParameters{};
+    gBlock.version = QB_CONFIG_VERSION;
+    strcpy(gBlock.app_name, "Ombrel");
+    gBlock.framerate = 60;
+    gBlock.file_bound_window = 0;
+    gBlock.menuitems = gNoMenuItems;
+    gBlock.buttons = gNoButtons;
+    gBlock.video_width = 256;
+    gBlock.video_height = 192;
+    gBlock.handle_open = open_file;
+    gBlock.handle_command = command;
+    gBlock.handle_menuupdate = menu_update;
+    fInit(&gBlock);
+}
+
+// Runs the event loop until ready() holds, at most seconds.
+template <class F> bool pump_until(F ready, double seconds = 10) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready()) {
+        if (clock.elapsed() > qint64(seconds * 1000)) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+struct Texture {
+    GLuint name;
+    GLint width, height;
+};
+
+constexpr GLuint LAST_NAME_SCANNED = 16384;
+
+// Every rectangle texture alive in the view's share group, with its size. Names bound to
+// another target (the toolkit's own 2D textures) refuse the rectangle target and are skipped.
+std::vector<Texture> live_rectangle_textures(QOpenGLWidget *view) {
+    view->makeCurrent();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint saved = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &saved);
+    std::vector<Texture> found;
+    for (GLuint name = 1; name <= LAST_NAME_SCANNED; name++) {
+        if (!glIsTexture(name)) continue;
+        glBindTexture(GL_TEXTURE_RECTANGLE, name);
+        if (glGetError() != GL_NO_ERROR) continue;
+        Texture t = {name, 0, 0};
+        glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &t.width);
+        glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &t.height);
+        found.push_back(t);
+    }
+    glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(saved));
+    return found;
+}
+
+std::vector<GLuint> names_of(const std::vector<Texture> &textures) {
+    std::vector<GLuint> names;
+    for (const Texture &t : textures)
+        names.push_back(t.name);
+    return names;
+}
+
+std::string describe(const std::vector<Texture> &textures) {
+    std::string s;
+    for (const Texture &t : textures)
+        s += " " + std::to_string(t.name) + ":" + std::to_string(t.width) + "x" +
+             std::to_string(t.height);
+    return s.empty() ? " none" : s;
+}
+
+// Exactly the renderer's two textures, both of the current front size.
+void expect_two_of_front_size(const std::vector<Texture> &live) {
+    ASSERT_EQ(live.size(), 2u) << "live rectangle textures:" << describe(live);
+    for (const Texture &t : live) {
+        EXPECT_EQ(t.width, GLint(gFrontVideoWidth)) << describe(live);
+        EXPECT_EQ(t.height, GLint(gFrontVideoHeight)) << describe(live);
+    }
+}
+
+// The view's window resized so the view is width × height, and the renderer set up for it.
+bool reshape_view(int width, int height) {
+    QWidget *window = gViewDelegate->window();
+    window->resize(window->width() + width - gViewDelegate->width(),
+                   window->height() + height - gViewDelegate->height());
+    return pump_until([&] {
+        uint32_t w, h;
+        fViewSize(&w, &h);
+        return gViewDelegate->width() == width && gViewDelegate->height() == height &&
+               gViewWidth == w && gViewHeight == h;
+    });
+}
+
+void choose_scaler(int32_t size) {
+    fPrefsSetString(QB_PREF_BLITTER_TYPE, "Plain");
+    fPrefsSetInt(QB_PREF_BLITTER_SIZE, size);
+    fRenderSelectBlitter();
+}
+
+TEST(RendererTextures, TwoPerFrontSizeThroughReshapesAndScalerChanges) {
+    ASSERT_GE(gSession.display, 0) << gStartProblem;
+    start_front_end();
+    ASSERT_TRUE(fWindowExists());
+    ASSERT_TRUE(gViewDelegate);
+    ASSERT_TRUE(pump_until([] { return gRendererInited && gViewDelegate->context(); }))
+        << "the view never got its OpenGL context";
+    QPointer<QOpenGLWidget> view = gViewDelegate;
+    const QSurfaceFormat format = view->context()->format();
+    RecordProperty("gl_version", std::to_string(format.majorVersion()) + "." +
+                                     std::to_string(format.minorVersion()));
+
+    choose_scaler(1);
+    fRenderSetupTextures();
+    const std::vector<Texture> first = live_rectangle_textures(view);
+    ASSERT_EQ(gFrontVideoWidth, 256u);
+    expect_two_of_front_size(first);
+
+    // The same front size keeps the same textures: set up again, and a reshape of the view.
+    fRenderSetupTextures();
+    EXPECT_EQ(names_of(live_rectangle_textures(view)), names_of(first));
+    ASSERT_TRUE(reshape_view(400, 300));
+    EXPECT_EQ(names_of(live_rectangle_textures(view)), names_of(first));
+
+    // A new front size: the old textures are gone or remade at the new size.
+    struct Step {
+        const char *what;
+        int32_t scaler;          // Plain at this size, or 0 to keep the scaler
+        uint32_t videoW, videoH; // fSetVideoDims, or 0 to keep the video size
+        int viewW, viewH;        // reshape afterwards, or 0
+    } steps[] = {
+        {"scaler 2x", 2, 0, 0, 0, 0},
+        {"reshape at 2x", 0, 0, 0, 640, 400},
+        {"video 320x240 at 2x", 0, 320, 240, 0, 0},
+        {"scaler 3x", 3, 0, 0, 0, 0},
+        {"reshape at 3x", 0, 0, 0, 340, 260},
+        {"scaler 1x", 1, 0, 0, 0, 0},
+        {"video 256x192 at 1x", 0, 256, 192, 512, 384},
+        {"scaler 4x", 4, 0, 0, 0, 0},
+        {"scaler 5x", 5, 0, 0, 256, 192},
+        {"scaler 2x again", 2, 0, 0, 0, 0},
+        {"video 320x240 at 2x again", 0, 320, 240, 700, 500},
+    };
+    std::vector<Texture> before = first;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        const uint32_t oldW = gFrontVideoWidth, oldH = gFrontVideoHeight;
+        if (s.scaler) choose_scaler(s.scaler);
+        if (s.videoW) fSetVideoDims(s.videoW, s.videoH);
+        if (s.viewW) {
+            ASSERT_TRUE(reshape_view(s.viewW, s.viewH));
+        }
+        // Frames keep coming through the tick and paint while the event loop runs.
+        pump_until([] { return false; }, 0.1);
+        const std::vector<Texture> live = live_rectangle_textures(view);
+        expect_two_of_front_size(live);
+        if (oldW == gFrontVideoWidth && oldH == gFrontVideoHeight) {
+            EXPECT_EQ(names_of(live), names_of(before)) << "same front size, new textures";
+        }
+        before = live;
+    }
+
+    // The teardown deletes both; the view lives on until the event loop deletes the window.
+    fWindowClose();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(live_rectangle_textures(view).size(), 0u)
+        << "left after the teardown:" << describe(live_rectangle_textures(view));
+    view->doneCurrent();
+    pump_until([&] { return view.isNull(); }, 5);
+}
+
+} // namespace
