@@ -21,17 +21,6 @@ uint8_t gMouseButton = 0;
 
 namespace {
 
-// The modifiers in the order the raw-keyboard callbacks report them, with their flags.
-struct Modifier {
-    uint8_t code;
-    uint32_t flag;
-};
-constexpr Modifier kModifiers[5] = {
-    {QB_KEY_COMMAND, QB_FLAG_COMMAND}, {QB_KEY_SHIFT, QB_FLAG_SHIFT},
-    {QB_KEY_OPTION, QB_FLAG_OPTION},   {QB_KEY_CAPS_LOCK, QB_FLAG_CAPS_LOCK},
-    {QB_KEY_CONTROL, QB_FLAG_CONTROL},
-};
-
 // Physical modifier keys held, one bit per Mac code 54-62, and the Caps Lock state.
 uint32_t pModifiersHeld = 0;
 uint8_t pCapsLocked = 0;
@@ -127,7 +116,7 @@ void fInputKeyCodeUp(uint32_t code, uint16_t character) {
 
 void fInputFlagsChanged(uint32_t flags) {
     if (!prvRaw()) {
-        for (const Modifier &m : kModifiers) {
+        for (const QBModifier &m : QB_MODIFIERS) {
             const bool set = (flags & m.flag) != 0;
             if (gKeyState[m.code] == 1 && !set)
                 gKeyState[m.code] = gKeyLatch[m.code] = 0;
@@ -139,7 +128,7 @@ void fInputFlagsChanged(uint32_t flags) {
     QBKeyProc down = prvKeyDownProc(), up = prvKeyUpProc();
     if (!down || !up) return;
     // In raw-keyboard mode the latch entries of the modifiers hold whether each is down.
-    for (const Modifier &m : kModifiers) {
+    for (const QBModifier &m : QB_MODIFIERS) {
         const bool set = (flags & m.flag) != 0;
         if (gKeyLatch[m.code] && !set) {
             gKeyLatch[m.code] = 0;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "qb_config.h"
+#include "qb_keymap.h"
 
 extern uint8_t gKeyState[MAX_KEYS]; // 1 while the key is down
 extern uint8_t gKeyLatch[MAX_KEYS]; // a quick key fired; cleared when the key goes up
@@ -36,6 +37,18 @@ constexpr uint32_t QB_FLAG_SHIFT = 1u << 17;
 constexpr uint32_t QB_FLAG_CONTROL = 1u << 18;
 constexpr uint32_t QB_FLAG_OPTION = 1u << 19;
 constexpr uint32_t QB_FLAG_COMMAND = 1u << 20;
+
+// The five modifiers with their flags, in the order they are examined: the raw-keyboard
+// callbacks report them so, and the key-mapping tab latches them so.
+struct QBModifier {
+    uint8_t code;
+    uint32_t flag;
+};
+constexpr QBModifier QB_MODIFIERS[5] = {
+    {QB_KEY_COMMAND, QB_FLAG_COMMAND}, {QB_KEY_SHIFT, QB_FLAG_SHIFT},
+    {QB_KEY_OPTION, QB_FLAG_OPTION},   {QB_KEY_CAPS_LOCK, QB_FLAG_CAPS_LOCK},
+    {QB_KEY_CONTROL, QB_FLAG_CONTROL},
+};
 
 // A key other than a modifier went down or up. Codes of 128 and above reach the key callbacks
 // but never a table. While 64 keys are held a further key is neither stored nor reported.

@@ -57,17 +57,7 @@ QBPrefsInputTableDelegate *pInputTableDelegate = nullptr;
 QPushButton *pResetButton = nullptr;
 QBInputTableView *pInputTable = nullptr;
 
-// The modifiers in the order their flags are examined, each with its own latch; the latches
-// live for the run.
-struct ModifierLatch {
-    uint32_t flag;
-    uint8_t code;
-};
-constexpr ModifierLatch kModifierOrder[5] = {
-    {QB_FLAG_COMMAND, QB_KEY_COMMAND}, {QB_FLAG_SHIFT, QB_KEY_SHIFT},
-    {QB_FLAG_OPTION, QB_KEY_OPTION},   {QB_FLAG_CAPS_LOCK, QB_KEY_CAPS_LOCK},
-    {QB_FLAG_CONTROL, QB_KEY_CONTROL},
-};
+// One latch for each of QB_MODIFIERS, in its order; the latches live for the run.
 uint8_t pModifierLatch[5];
 
 // The modifier keys the table has seen held (one bit per Mac code 54-62) and the Caps Lock
@@ -226,8 +216,8 @@ void QBInputTableView::keyDown(int32_t row, uint8_t code) { prvAssignKey(row, co
 
 void QBInputTableView::flagsChanged(int32_t row, uint32_t flags) {
     for (int32_t m = 0; m < 5; m++) {
-        if ((flags & kModifierOrder[m].flag) && !pModifierLatch[m]) {
-            prvAssignKey(row, kModifierOrder[m].code);
+        if ((flags & QB_MODIFIERS[m].flag) && !pModifierLatch[m]) {
+            prvAssignKey(row, QB_MODIFIERS[m].code);
             pModifierLatch[m] = 1;
         } else {
             pModifierLatch[m] = 0;
