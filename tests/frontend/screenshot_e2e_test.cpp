@@ -52,6 +52,21 @@ class ScreenshotsUnderXvfb : public testing::Test {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         xdotool("keyup", name);
     }
+    // Starts the program on the picture cartridge and gives its window the keyboard (there is
+    // no window manager). Returns the window, or 0 after the program has been waited for.
+    unsigned long launch_focused(pid_t *child) {
+        *child = xsession_launch(&gSession, OMBREL_PROGRAM, {OMBREL_CART_PICTURE}, "");
+        if (*child <= 0) return 0;
+        const unsigned long window = xsession_find_window(&gSession, "Ombrel", 20);
+        if (!window) {
+            xsession_wait(*child, 0);
+            return 0;
+        }
+        Display *d = static_cast<Display *>(gSession.x);
+        XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
+        XSync(d, False);
+        return window;
+    }
 };
 
 } // namespace
@@ -63,17 +78,9 @@ TEST_F(ScreenshotsUnderXvfb, QuickScreenshotAndRecentThumbnailShowTheFrame) {
     ASSERT_TRUE(console_frame(OMBREL_CART_PICTURE, 120, &frame));
     xsession_write_prefs(&gSession, {{"QB::Video::BlitterSize", 1}},
                          {{"QB::Video::BlitterType", "Plain"}});
-    const pid_t child = xsession_launch(&gSession, OMBREL_PROGRAM, {OMBREL_CART_PICTURE}, "");
-    ASSERT_GT(child, 0);
-    const unsigned long window = xsession_find_window(&gSession, "Ombrel", 20);
-    if (!window) {
-        xsession_wait(child, 0);
-        FAIL() << "no window";
-    }
-    // No window manager: the test gives the window the keyboard itself.
-    Display *d = static_cast<Display *>(gSession.x);
-    XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    pid_t child = 0;
+    const unsigned long window = launch_focused(&child);
+    ASSERT_NE(window, 0u) << "no window";
     std::this_thread::sleep_for(std::chrono::seconds(2)); // the picture settles
 
     const fs::path desktop = fs::path(gSession.home) / "Desktop";
@@ -115,16 +122,9 @@ TEST_F(ScreenshotsUnderXvfb, QuickScreenshotAndRecentThumbnailShowTheFrame) {
 
 TEST_F(ScreenshotsUnderXvfb, MenuShortcutQuitsThroughTheMenuBar) {
     ASSERT_GE(gSession.display, 0) << gStartProblem;
-    const pid_t child = xsession_launch(&gSession, OMBREL_PROGRAM, {OMBREL_CART_PICTURE}, "");
-    ASSERT_GT(child, 0);
-    const unsigned long window = xsession_find_window(&gSession, "Ombrel", 20);
-    if (!window) {
-        xsession_wait(child, 0);
-        FAIL() << "no window";
-    }
-    Display *d = static_cast<Display *>(gSession.x);
-    XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    pid_t child = 0;
+    const unsigned long window = launch_focused(&child);
+    ASSERT_NE(window, 0u) << "no window";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     xdotool("key", "ctrl+q");
     EXPECT_EQ(xsession_wait(child, 15), 0);
