@@ -73,21 +73,25 @@ void prvAssertText(char *out, size_t size, const char *expression, const char *f
     snprintf(out, limit, "%s\n%s, line %i", expression ? expression : "", name, int(line));
 }
 
+// The bundle at path, when there is one, is taken only if the file is safe to load; 1 when taken.
+uint8_t prvPluginTry(const std::string &path, char *out, size_t size) {
+    if (!exists(path)) return 0;
+    if (plugin_file_acceptable(path.c_str())) {
+        snprintf(out, size, "%s", path.c_str());
+        return 1;
+    }
+    fprintf(stderr,
+            "Plug-in ignored (not a regular file owned by the user or root, or writable "
+            "by others): %s\n",
+            path.c_str());
+    return 0;
+}
+
 void prvPluginFind(char *out, size_t size) {
     out[0] = 0;
     // The local folders are only searched; none existing means no plug-in there.
-    for (const std::string &dir : folders_local_data()) {
-        std::string path = bundle_in(dir);
-        if (!exists(path)) continue;
-        if (plugin_file_acceptable(path.c_str())) {
-            snprintf(out, size, "%s", path.c_str());
-            return;
-        }
-        fprintf(stderr,
-                "Plug-in ignored (not a regular file owned by the user or root, or "
-                "writable by others): %s\n",
-                path.c_str());
-    }
+    for (const std::string &dir : folders_local_data())
+        if (prvPluginTry(bundle_in(dir), out, size)) return;
     std::string user;
     if (!folders_user_data(user)) {
         fHeadsUpAlert("Unable to find the NSUserDomainMask Application Support directory. This "
@@ -95,16 +99,7 @@ void prvPluginFind(char *out, size_t size) {
                       nullptr);
         end_program(1);
     }
-    std::string path = bundle_in(user);
-    if (!exists(path)) return;
-    if (plugin_file_acceptable(path.c_str())) {
-        snprintf(out, size, "%s", path.c_str());
-        return;
-    }
-    fprintf(stderr,
-            "Plug-in ignored (not a regular file owned by the user or root, or writable "
-            "by others): %s\n",
-            path.c_str());
+    prvPluginTry(bundle_in(user), out, size);
 }
 
 // ---- Start-up ----
