@@ -21,10 +21,8 @@ uint8_t gMouseButton = 0;
 
 namespace {
 
-// Physical modifier keys held, one bit per Mac code 54-62, and the Caps Lock state.
-uint32_t pModifiersHeld = 0;
-uint8_t pCapsLocked = 0;
-uint8_t pCapsPressFoundLocked = 0;
+// Physical modifier keys held and the Caps Lock state.
+QBModifierTracker pModifiers = {0, 0, 0};
 
 QBKeyProc prvKeyDownProc() {
     return gConfigParameters ? gConfigParameters->handle_keydown : nullptr;
@@ -40,7 +38,6 @@ void prvRemoveStored(int32_t i) {
     stored_key_count--;
 }
 
-uint32_t prvHeldBit(uint8_t code) { return 1u << (code - QB_KEY_RIGHT_COMMAND); }
 
 } // namespace
 
@@ -49,7 +46,7 @@ void fKeysReleaseAll() {
     memset(gKeyLatch, 0, sizeof gKeyLatch);
     // Releases that happen while the keyboard is elsewhere are never seen: forget the held
     // modifiers too. The Caps Lock state is the keyboard's and stays.
-    pModifiersHeld = 0;
+    pModifiers.held = 0;
     const int32_t count = stored_key_count;
     stored_key_count = 0;
     if (QBKeyProc up = prvKeyUpProc())
@@ -140,41 +137,19 @@ void fInputFlagsChanged(uint32_t flags) {
     }
 }
 
-uint32_t fInputModifierFlags() {
-    uint32_t flags = pCapsLocked ? QB_FLAG_CAPS_LOCK : 0;
-    auto held = [](uint8_t left, uint8_t right) {
-        return (pModifiersHeld & (prvHeldBit(left) | prvHeldBit(right))) != 0;
-    };
-    if (held(QB_KEY_COMMAND, QB_KEY_RIGHT_COMMAND)) flags |= QB_FLAG_COMMAND;
-    if (held(QB_KEY_SHIFT, QB_KEY_RIGHT_SHIFT)) flags |= QB_FLAG_SHIFT;
-    if (held(QB_KEY_OPTION, QB_KEY_RIGHT_OPTION)) flags |= QB_FLAG_OPTION;
-    if (held(QB_KEY_CONTROL, QB_KEY_RIGHT_CONTROL)) flags |= QB_FLAG_CONTROL;
-    return flags;
-}
+uint32_t fInputModifierFlags() { return fModifierTrackerFlags(&pModifiers); }
 
 void fInputModifierKey(uint8_t code, uint8_t down) {
     if (code < QB_KEY_RIGHT_COMMAND || code > QB_KEY_RIGHT_CONTROL) return;
-    if (code == QB_KEY_CAPS_LOCK) {
-        if (down) {
-            pCapsPressFoundLocked = pCapsLocked;
-            pCapsLocked = 1;
-        } else if (pCapsPressFoundLocked) {
-            pCapsLocked = 0;
-            pCapsPressFoundLocked = 0;
-        }
-    } else if (down) {
-        pModifiersHeld |= prvHeldBit(code);
-    } else {
-        pModifiersHeld &= ~prvHeldBit(code);
-    }
+    fModifierTrackerKey(&pModifiers, code, down);
     fInputFlagsChanged(fInputModifierFlags());
 }
 
 void fInputSyncCapsLock(uint8_t locked) {
     locked = locked ? 1 : 0;
-    if (locked == pCapsLocked) return;
-    pCapsLocked = locked;
-    pCapsPressFoundLocked = 0;
+    if (locked == pModifiers.capsLocked) return;
+    pModifiers.capsLocked = locked;
+    pModifiers.capsPressFoundLocked = 0;
     fInputFlagsChanged(fInputModifierFlags());
 }
 

@@ -50,6 +50,45 @@ constexpr QBModifier QB_MODIFIERS[5] = {
     {QB_KEY_CONTROL, QB_FLAG_CONTROL},
 };
 
+// The modifier keys held (one bit per Mac code 54-62, either side) and the Caps Lock state, as
+// the keyboard reports them. Caps Lock is locked by the press that finds it off and unlocked
+// by the release of the press that found it on, as the keyboard's lock behaves. The key state
+// machine keeps one; the key-mapping tab keeps its own.
+struct QBModifierTracker {
+    uint32_t held;
+    uint8_t capsLocked;
+    uint8_t capsPressFoundLocked;
+};
+
+inline void fModifierTrackerKey(QBModifierTracker *t, uint8_t code, uint8_t down) {
+    if (code < QB_KEY_RIGHT_COMMAND || code > QB_KEY_RIGHT_CONTROL) return;
+    if (code == QB_KEY_CAPS_LOCK) {
+        if (down) {
+            t->capsPressFoundLocked = t->capsLocked;
+            t->capsLocked = 1;
+        } else if (t->capsPressFoundLocked) {
+            t->capsLocked = t->capsPressFoundLocked = 0;
+        }
+    } else if (down) {
+        t->held |= 1u << (code - QB_KEY_RIGHT_COMMAND);
+    } else {
+        t->held &= ~(1u << (code - QB_KEY_RIGHT_COMMAND));
+    }
+}
+
+inline uint32_t fModifierTrackerFlags(const QBModifierTracker *t) {
+    auto held = [t](uint8_t left, uint8_t right) {
+        return (t->held & ((1u << (left - QB_KEY_RIGHT_COMMAND)) |
+                           (1u << (right - QB_KEY_RIGHT_COMMAND)))) != 0;
+    };
+    uint32_t flags = t->capsLocked ? QB_FLAG_CAPS_LOCK : 0;
+    if (held(QB_KEY_COMMAND, QB_KEY_RIGHT_COMMAND)) flags |= QB_FLAG_COMMAND;
+    if (held(QB_KEY_SHIFT, QB_KEY_RIGHT_SHIFT)) flags |= QB_FLAG_SHIFT;
+    if (held(QB_KEY_OPTION, QB_KEY_RIGHT_OPTION)) flags |= QB_FLAG_OPTION;
+    if (held(QB_KEY_CONTROL, QB_KEY_RIGHT_CONTROL)) flags |= QB_FLAG_CONTROL;
+    return flags;
+}
+
 // A key other than a modifier went down or up. Codes of 128 and above reach the key callbacks
 // but never a table. While 64 keys are held a further key is neither stored nor reported.
 void fInputKeyCodeDown(uint32_t code, uint16_t character);

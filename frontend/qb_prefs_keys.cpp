@@ -60,43 +60,19 @@ QBInputTableView *pInputTable = nullptr;
 // One latch for each of QB_MODIFIERS, in its order; the latches live for the run.
 uint8_t pModifierLatch[5];
 
-// The modifier keys the table has seen held (one bit per Mac code 54-62) and the Caps Lock
-// state: locked by the press that finds it off, unlocked by the release of the press that
-// found it on, as the keyboard's lock behaves.
-uint32_t pHeld = 0;
-uint8_t pCapsLocked = 0, pCapsPressFoundLocked = 0;
+// The modifier keys the table has seen held, and the Caps Lock state.
+QBModifierTracker pModifiers = {0, 0, 0};
 uint32_t pFlags = 0;
 
 uint8_t prvIsModifier(uint8_t code) {
     return code >= QB_KEY_RIGHT_COMMAND && code <= QB_KEY_RIGHT_CONTROL;
 }
 
-uint32_t prvFlags() {
-    auto held = [](uint8_t left, uint8_t right) {
-        return (pHeld & ((1u << (left - 54)) | (1u << (right - 54)))) != 0;
-    };
-    uint32_t f = pCapsLocked ? QB_FLAG_CAPS_LOCK : 0;
-    if (held(QB_KEY_COMMAND, QB_KEY_RIGHT_COMMAND)) f |= QB_FLAG_COMMAND;
-    if (held(QB_KEY_SHIFT, QB_KEY_RIGHT_SHIFT)) f |= QB_FLAG_SHIFT;
-    if (held(QB_KEY_OPTION, QB_KEY_RIGHT_OPTION)) f |= QB_FLAG_OPTION;
-    if (held(QB_KEY_CONTROL, QB_KEY_RIGHT_CONTROL)) f |= QB_FLAG_CONTROL;
-    return f;
-}
+uint32_t prvFlags() { return fModifierTrackerFlags(&pModifiers); }
 
 // A modifier key went down or up; 1 when the modifier flags changed.
 uint8_t prvModifierKey(uint8_t code, uint8_t down) {
-    if (code == QB_KEY_CAPS_LOCK) {
-        if (down) {
-            pCapsPressFoundLocked = pCapsLocked;
-            pCapsLocked = 1;
-        } else if (pCapsPressFoundLocked) {
-            pCapsLocked = pCapsPressFoundLocked = 0;
-        }
-    } else if (down) {
-        pHeld |= 1u << (code - 54);
-    } else {
-        pHeld &= ~(1u << (code - 54));
-    }
+    fModifierTrackerKey(&pModifiers, code, down);
     const uint32_t flags = prvFlags();
     const uint8_t changed = flags != pFlags;
     pFlags = flags;
@@ -207,7 +183,7 @@ void QBInputTableView::keyReleaseEvent(QKeyEvent *e) {
 
 void QBInputTableView::focusOutEvent(QFocusEvent *e) {
     // Releases while the keyboard is elsewhere are never seen; the lock state stays.
-    pHeld = 0;
+    pModifiers.held = 0;
     pFlags = prvFlags();
     QTableView::focusOutEvent(e);
 }
