@@ -155,7 +155,7 @@ title_wait:
 
 ; No valid header: a message, the frame interrupt off, and the CPU waits here for good.
 no_cartridge:
-        ld sp, STACK_TOP
+        ld sp, STACK
         call screen_setup
         ld hl, text_banner
         ld d, 4

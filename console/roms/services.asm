@@ -92,7 +92,7 @@ init_table:
         cp 5
         ret nc
         ex de, hl
-        ld hl, TABLE_ADDRESSES
+        ld hl, VRAM_ADDR_TABLE
         ld c, a
         ld b, 0
         add hl, bc
@@ -198,7 +198,7 @@ mode_1:
 
 ; LOAD_ASCII: copies the character set 0x1D-0x7F to its places in the pattern table.
 load_ascii:
-        ld hl, (TABLE_ADDRESSES + 6)
+        ld hl, (VRAM_ADDR_TABLE + 6)
         ld de, FONT_FIRST * 8
         add hl, de
         ex de, hl
@@ -220,7 +220,7 @@ turn_off_sound:
 
 ; RAND_GEN: HL = the next value of a 16-bit xorshift generator seeded at 0x73C8.
 rand_gen:
-        ld hl, (RAND_SEED)
+        ld hl, (RAND_NUM)
         ld a, h
         rra
         ld a, l
@@ -235,28 +235,5 @@ rand_gen:
         ld l, a
         xor h
         ld h, a
-        ld (RAND_SEED), hl
-        ret
-
-; CONTROLLER_SCAN: both controllers, joystick and keypad sides, into 0x73EE-0x73F1 with
-; 1 = pressed: P1 joystick, P2 joystick, P1 keypad, P2 keypad.
-controller_scan:
-        out (0xC0), a
-        in a, (0xFC)
-        cpl
-        and 0x7F
-        ld (CONTROLLER_RAM + 0), a
-        in a, (0xFF)
-        cpl
-        and 0x7F
-        ld (CONTROLLER_RAM + 1), a
-        out (0x80), a
-        in a, (0xFC)
-        cpl
-        and 0x7F
-        ld (CONTROLLER_RAM + 2), a
-        in a, (0xFF)
-        cpl
-        and 0x7F
-        ld (CONTROLLER_RAM + 3), a
+        ld (RAND_NUM), hl
         ret

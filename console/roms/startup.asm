@@ -7,14 +7,16 @@ VDP_DATA        equ 0xBE
 VDP_CTRL        equ 0xBF
 PSG_PORT        equ 0xFF
 
-; Work RAM owned by this ROM: 0x73B9-0x73FF. Games take their stack from just below.
-STACK_TOP       equ 0x73B9
-ROM_RAM_SIZE    equ 0x0047
-VDP_R0_COPY     equ 0x73C3
-VDP_R1_COPY     equ 0x73C4
-RAND_SEED       equ 0x73C8
-CONTROLLER_RAM  equ 0x73EE          ; P1 joystick, P2 joystick, P1 keypad, P2 keypad
-TABLE_ADDRESSES equ 0x73F2          ; five VRAM table addresses, by INIT_TABLE number
+include "ram.asm"
+
+; Places code so that it starts exactly at a fixed address that programs call or read; the
+; build stops when the code before it has grown over that address.
+fixed   macro address
+        if $ > address
+        .error code runs over a fixed address
+        endif
+        defs address - $, 0xFF
+        endm
 
 ; Cartridge header.
 CART_HEADER     equ 0x8000
@@ -41,7 +43,7 @@ TITLE_FRAMES    equ 720
         org 0x0000
 reset:
         di
-        ld sp, STACK_TOP
+        ld sp, STACK
         jp boot
 
 ; RST 08h-30h land on the cartridge's 3-byte jumps at 0x800C + 3k.
@@ -94,14 +96,20 @@ nmi:
 boot:
         call turn_off_sound
         call vdp_quiet
-        ; The ROM's variables start from zero, the random seed from a fixed non-zero value.
-        ld hl, STACK_TOP
-        ld de, STACK_TOP + 1
+        ; The ROM's variables and the sound block start from zero, the random seed from a fixed
+        ; non-zero value.
+        ld hl, STACK
+        ld de, STACK + 1
         ld bc, ROM_RAM_SIZE - 1
         ld (hl), 0
         ldir
+        ld hl, SOUND_BLOCK
+        ld de, SOUND_BLOCK + 1
+        ld bc, SOUND_BLOCK_SIZE - 1
+        ld (hl), 0
+        ldir
         ld hl, 0x5A3C
-        ld (RAND_SEED), hl
+        ld (RAND_NUM), hl
         ld a, R1_BLANK
         ld (VDP_R1_COPY), a
         ; 0x55 0xAA starts at once, 0xAA 0x55 after the title screen, anything else never.
@@ -124,7 +132,7 @@ boot_not_fast:
 ; Enters the cartridge with interrupts off, the display and frame interrupt off, a fresh stack.
 start_cartridge:
         di
-        ld sp, STACK_TOP
+        ld sp, STACK
         ld hl, (CART_START)
         jp (hl)
 
@@ -147,74 +155,92 @@ vdp_quiet_write:
         in a, (VDP_CTRL)
         ret
 
+; The image is laid out in regions between the addresses that programs call directly; each
+; region's files may be moved to another region that has room.
+
+        fixed 0x0190
+include "nibbles.asm"               ; DECLSN 0x0190 .. ADD816 0x01B1
 include "screens.asm"
 include "services.asm"
+include "game_opt.asm"
+include "pascal.asm"
 
-        defs FONT_ADDRESS - $, 0xFF
+        fixed 0x080B
+include "frames.asm"                ; PUT_FRAME 0x080B, GET_BKGRND 0x0898, CALC_OFFSET 0x08C0
+include "vram_tables.asm"
+include "transforms.asm"
+include "writer.asm"
+include "objects.asm"
+
+        fixed 0x1105
+include "controllers.asm"           ; CONTROLLER_INIT 0x1105
+include "timers.asm"
+include "sound.asm"
+
+        fixed FONT_ADDRESS
 include "font.asm"
 
 ; Port numbers of the video chip, read by game kits.
-        defs 0x1D43 - $, 0xFF
+        fixed 0x1D43
         defb VDP_CTRL
-        defs 0x1D47 - $, 0xFF
+        fixed 0x1D47
         defb VDP_DATA
 
-; Services not provided yet return at once.
-service_later:
-        ret
-
 ; The service jump table: one 3-byte JP per service, 0x1F61 to 0x1FFD.
-        defs 0x1F61 - $, 0xFF
-        jp service_later   ; 0x1F61 PLAY_SONGS
-        jp service_later   ; 0x1F64
-        jp service_later   ; 0x1F67
-        jp service_later   ; 0x1F6A
-        jp service_later   ; 0x1F6D
-        jp service_later   ; 0x1F70
-        jp service_later   ; 0x1F73
-        jp controller_scan ; 0x1F76 CONTROLLER_SCAN
-        jp service_later   ; 0x1F79
-        jp service_later   ; 0x1F7C
-        jp load_ascii      ; 0x1F7F LOAD_ASCII
-        jp fill_vram       ; 0x1F82 FILL_VRAM
-        jp mode_1          ; 0x1F85 MODE_1
-        jp service_later   ; 0x1F88
-        jp service_later   ; 0x1F8B
-        jp service_later   ; 0x1F8E
-        jp service_later   ; 0x1F91
-        jp service_later   ; 0x1F94
-        jp service_later   ; 0x1F97
-        jp service_later   ; 0x1F9A
-        jp service_later   ; 0x1F9D
-        jp service_later   ; 0x1FA0
-        jp service_later   ; 0x1FA3
-        jp service_later   ; 0x1FA6
-        jp service_later   ; 0x1FA9
-        jp service_later   ; 0x1FAC
-        jp service_later   ; 0x1FAF
-        jp service_later   ; 0x1FB2
-        jp service_later   ; 0x1FB5
-        jp init_table      ; 0x1FB8 INIT_TABLE
-        jp service_later   ; 0x1FBB
-        jp service_later   ; 0x1FBE
-        jp service_later   ; 0x1FC1
-        jp service_later   ; 0x1FC4
-        jp service_later   ; 0x1FC7
-        jp service_later   ; 0x1FCA
-        jp service_later   ; 0x1FCD
-        jp service_later   ; 0x1FD0
-        jp service_later   ; 0x1FD3
-        jp turn_off_sound  ; 0x1FD6 TURN_OFF_SOUND
-        jp write_register  ; 0x1FD9 WRITE_REGISTER
-        jp read_register   ; 0x1FDC READ_REGISTER
-        jp write_vram      ; 0x1FDF WRITE_VRAM
-        jp read_vram       ; 0x1FE2 READ_VRAM
-        jp service_later   ; 0x1FE5
-        jp service_later   ; 0x1FE8
-        jp service_later   ; 0x1FEB POLLER
-        jp service_later   ; 0x1FEE SOUND_INIT
-        jp service_later   ; 0x1FF1 PLAY_IT
-        jp service_later   ; 0x1FF4 SOUND_MAN
-        jp service_later   ; 0x1FF7 ACTIVATE
-        jp service_later   ; 0x1FFA PUTOBJ
-        jp rand_gen        ; 0x1FFD RAND_GEN
+        fixed 0x1F61
+        jp play_songs           ; 0x1F61 PLAY_SONGS
+        jp activatep            ; 0x1F64 ACTIVATEP
+        jp putobjp              ; 0x1F67 PUTOBJP
+        jp reflect_vertical     ; 0x1F6A REFLECT_VERTICAL
+        jp reflect_horizontal   ; 0x1F6D REFLECT_HORIZONTAL
+        jp rotate_90            ; 0x1F70 ROTATE_90
+        jp enlarge              ; 0x1F73 ENLARGE
+        jp controller_scan      ; 0x1F76 CONTROLLER_SCAN
+        jp decoder              ; 0x1F79 DECODER
+        jp game_opt             ; 0x1F7C GAME_OPT
+        jp load_ascii           ; 0x1F7F LOAD_ASCII
+        jp fill_vram            ; 0x1F82 FILL_VRAM
+        jp mode_1               ; 0x1F85 MODE_1
+        jp update_spinner       ; 0x1F88 UPDATE_SPINNER
+        jp init_tablep          ; 0x1F8B INIT_TABLEP
+        jp get_vramp            ; 0x1F8E GET_VRAMP
+        jp put_vramp            ; 0x1F91 PUT_VRAMP
+        jp init_spr_orderp      ; 0x1F94 INIT_SPR_ORDERP
+        jp wr_spr_nm_tblp       ; 0x1F97 WR_SPR_NM_TBLP
+        jp init_timerp          ; 0x1F9A INIT_TIMERP
+        jp free_signalp         ; 0x1F9D FREE_SIGNALP
+        jp request_signalp      ; 0x1FA0 REQUEST_SIGNALP
+        jp test_signalp         ; 0x1FA3 TEST_SIGNALP
+        jp write_registerp      ; 0x1FA6 WRITE_REGISTERP
+        jp write_vramp          ; 0x1FA9 WRITE_VRAMP
+        jp read_vramp           ; 0x1FAC READ_VRAMP
+        jp init_writerp         ; 0x1FAF INIT_WRITERP
+        jp sound_initp          ; 0x1FB2 SOUND_INITP
+        jp play_itp             ; 0x1FB5 PLAY_ITP
+        jp init_table           ; 0x1FB8 INIT_TABLE
+        jp get_vram             ; 0x1FBB GET_VRAM
+        jp put_vram             ; 0x1FBE PUT_VRAM
+        jp init_spr_order       ; 0x1FC1 INIT_SPR_ORDER
+        jp wr_spr_nm_tbl        ; 0x1FC4 WR_SPR_NM_TBL
+        jp init_timer           ; 0x1FC7 INIT_TIMER
+        jp free_signal          ; 0x1FCA FREE_SIGNAL
+        jp request_signal       ; 0x1FCD REQUEST_SIGNAL
+        jp test_signal          ; 0x1FD0 TEST_SIGNAL
+        jp time_mgr             ; 0x1FD3 TIME_MGR
+        jp turn_off_sound       ; 0x1FD6 TURN_OFF_SOUND
+        jp write_register       ; 0x1FD9 WRITE_REGISTER
+        jp read_register        ; 0x1FDC READ_REGISTER
+        jp write_vram           ; 0x1FDF WRITE_VRAM
+        jp read_vram            ; 0x1FE2 READ_VRAM
+        jp init_writer          ; 0x1FE5 INIT_WRITER
+        jp writer               ; 0x1FE8 WRITER
+        jp poller               ; 0x1FEB POLLER
+        jp sound_init           ; 0x1FEE SOUND_INIT
+        jp play_it              ; 0x1FF1 PLAY_IT
+        jp sound_man            ; 0x1FF4 SOUND_MAN
+        jp activate             ; 0x1FF7 ACTIVATE
+        jp putobj               ; 0x1FFA PUTOBJ
+        jp rand_gen             ; 0x1FFD RAND_GEN
+        if $ != 0x2000
+        .error the jump table must end the image at 0x2000
+        endif

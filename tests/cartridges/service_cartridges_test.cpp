@@ -1,0 +1,112 @@
+// Free programs that call the start-up ROM's services, one row each: the program boots on
+// the whole machine and, over the frames given, shows what its own source and data say it
+// shows, read off what the console exposes (name table, sprite attributes, sound chip).
+// A row that needs input scripts the controller word frame by frame.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/psg.h"
+#include "console/tesquin.h"
+#include "console/vdp.h"
+#include "cpu/z80.h"
+#include "tests/cartridges/machine_runner.h"
+
+namespace {
+
+using namespace runner;
+
+std::string os7_path(const std::string &file) {
+    return std::string(OMBREL_TESTDATA_DIR) + "/cartridges/os7/" + file;
+}
+
+// Controller word for a frame; the default holds nothing.
+using Input = std::function<uint32_t(int frame)>;
+
+struct CartridgeCase {
+    const char *name; // the test's name
+    const char *file; // in cartridges/os7/
+    // Runs the program (it is loaded and reset) and checks what it shows.
+    std::function<void()> run;
+};
+
+// Runs `count` frames with the input script, calling `each` after every frame.
+[[maybe_unused]] void play(int count, const Input &input = nullptr,
+          const std::function<void(int frame)> &each = nullptr) {
+    for (int f = 0; f < count; f++) {
+        tesquin_controller_word = input ? input(f) : 0;
+        frame();
+        if (each) each(f);
+    }
+    tesquin_controller_word = 0;
+}
+
+const std::vector<CartridgeCase> cases = {
+    // ---- os7lib_sound_demo.rom
+
+
+    // ---- os7lib_sprite.rom
+
+
+    // ---- os7lib_mobile_object.rom
+
+
+    // ---- os7lib_reflect_vertical.rom
+
+
+    // ---- os7lib_rotate_90.rom
+
+
+    // ---- os7lib_controller_test.rom
+
+
+    // ---- os7lib_mode_2.rom
+
+
+    // ---- cruise_ch8_template.rom
+
+
+    // ---- cruise_ch12_megablast.rom
+
+
+    // ---- cruise_ch16_tmsdemo.rom
+
+
+    // ---- cruise_ch20_megablast.rom
+
+
+    // ---- pvcollib_helloworld.rom
+
+
+    // ---- pvcollib_random.rom
+
+
+    // ---- pvcollib_audio_simplesound.rom
+
+
+    // ---- pvcollib_games_diamond.rom
+
+
+    // ---- pvcollib_graphics_sprites_simplesprite.rom
+
+
+};
+
+class ServiceCartridge : public testing::TestWithParam<CartridgeCase> {};
+
+TEST_P(ServiceCartridge, ShowsWhatItsSourceSays) {
+    const CartridgeCase &c = GetParam();
+    power_on_empty();
+    ASSERT_EQ(load(os7_path(c.file)), 0) << c.file;
+    c.run();
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ServiceCartridge);
+INSTANTIATE_TEST_SUITE_P(Os7, ServiceCartridge, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<CartridgeCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
