@@ -40,8 +40,8 @@
 ;   names ACTIVATE would give them); other names index the generator list directly.
 ;   Background names inside first .. first + 8 count as blank.
 ; - sprite: attribute bytes Y - 1 (the chip draws a sprite one line below its Y byte), X, the
-;   frame's generator and its colour, staged in the first 4 bytes of WORK_BUFFER and written to
-;   the sprite attribute table at the object's sprite index. X from -32 to -1 sets the early
+;   frame's generator and its colour, staged in the first 4 bytes of WORK_BUFFER and written by
+;   PUT_VRAM as the object's sprite index (so through the sprite order with MUX_SPRITES set). X from -32 to -1 sets the early
 ;   clock bit with X + 32. A sprite wholly outside X -32..255 or Y -32..191 gets Y byte 0xC0
 ;   (below the screen), so the 0xD0 end mark is never written.
 ; - complex: each component's status gets its frame and the complex position plus its offset
@@ -528,16 +528,12 @@ draw_sprite_x_done:
         ld (hl), e
         inc hl
         ld (hl), c
-        ld l, (ix + OBJ_SPRITE)
-        ld h, 0
-        add hl, hl
-        add hl, hl
-        ld de, (VRAM_ADDR_TABLE + 2 * TABLE_SPRITE_ATTRIBUTES)
-        add hl, de
-        ex de, hl
+        ld e, (ix + OBJ_SPRITE)
+        ld d, 0
         ld hl, (CART_WORK_BUFFER)
-        ld bc, 4
-        jp write_vram
+        ld iy, 1
+        xor a
+        jp put_vram                 ; through the sprite order with MUX_SPRITES
 
 ; Complex (HL = graphics): each component placed and drawn.
 C_OBJECT        equ 0               ; the complex object

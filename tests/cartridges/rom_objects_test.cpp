@@ -257,6 +257,24 @@ INSTANTIATE_TEST_SUITE_P(
                         "below_never_ends_the_table", 0, 10, 209, {0xC0, 10, S_FIRST, 0x06}}),
     [](const testing::TestParamInfo<SpriteCase> &info) { return std::string(info.param.name); });
 
+TEST(RomObjects, WithMuxSpritesASpriteObjectGoesThroughTheSpriteOrder) {
+    const Header header;
+    for (bool mux : {false, true}) {
+        SCOPED_TRACE(mux ? "MUX_SPRITES set" : "MUX_SPRITES clear");
+        sprite_fixture();
+        activate(S_OBJECT, true);
+        poke(0x73C7, {static_cast<uint8_t>(mux)});
+        poke(header.sprite_order + S_INDEX, {9});
+        place(S_STATUS, 1, 100, 50);
+        putobj(S_OBJECT);
+        const Bytes attributes{49, 100, S_FIRST + 1, 0x0A};
+        EXPECT_EQ(vram(SPRITE_ATTRIBUTES + 4 * 9, 4), mux ? attributes : Bytes(4, 0));
+        EXPECT_EQ(vram(SPRITE_ATTRIBUTES + 4 * S_INDEX, 4), mux ? Bytes(4, 0) : attributes);
+        EXPECT_EQ(peek(header.sprite_table + 4 * S_INDEX, 4), mux ? attributes : Bytes(4, 0))
+            << "the program's sprite table keeps the sprite for WR_SPR_NM_TBL";
+    }
+}
+
 // ---- Semi-mobile and complex objects -------------------------------------------------------
 
 constexpr uint16_t SM_GRAPHICS = 0x8300, SM_GENERATORS = 0x8310, SM_FRAME0 = 0x8340,
