@@ -63,6 +63,13 @@ QPrinter *printer() {
 
 // ---- Capture ----
 
+QSize fCaptureThumbnailLimit(void) {
+    uint32_t vw = gConfigParameters ? gConfigParameters->video_width : 0;
+    uint32_t vh = gConfigParameters ? gConfigParameters->video_height : 0;
+    if (vw == 0 || vh == 0 || vw > MAX_SIDE || vh > MAX_SIDE) vw = vh = MAX_SIDE;
+    return QSize(int(vw), int(vh) + QB_THUMBNAIL_STRIP_ROWS);
+}
+
 QImage fCaptureImage(int32_t thumbnail) {
     const Pixel555 *frame = gBackVideoBuffer[gBackBufferIndex & 1];
     const int bw = int(gBackVideoWidth), bh = int(gBackVideoHeight);
