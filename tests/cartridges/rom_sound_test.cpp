@@ -202,7 +202,7 @@ struct NibbleCase {
     bool zero, carry;
 };
 
-TEST(RomHelpers, NibbleHelpersChangeOneNibble) {
+TEST(RomNibbles, NibbleHelpersChangeOneNibble) {
     constexpr uint16_t DECLSN = 0x0190, DECMSN = 0x019B, MSNTOLSN = 0x01A6;
     const NibbleCase cases[] = {
         {DECLSN, 0x35, 0x34, false, false},   {DECLSN, 0xF1, 0xF0, true, false},
@@ -231,7 +231,7 @@ TEST(RomHelpers, NibbleHelpersChangeOneNibble) {
     }
 }
 
-TEST(RomHelpers, Add816AddsASignedByteToAWord) {
+TEST(RomNibbles, Add816AddsASignedByteToAWord) {
     struct Case {
         uint16_t word;
         uint8_t a;
