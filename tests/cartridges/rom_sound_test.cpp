@@ -15,8 +15,7 @@ namespace {
 
 using namespace romcall;
 
-constexpr uint16_t SOUND_INIT = 0x1FEE, PLAY_IT = 0x1FF1, PLAY_SONGS = 0x1F61,
-                   SOUND_MAN = 0x1FF4;
+constexpr uint16_t SOUND_INIT = 0x1FEE, PLAY_IT = 0x1FF1, PLAY_SONGS = 0x1F61, SOUND_MAN = 0x1FF4;
 constexpr uint16_t TABLE = 0x8400; // sound table in the cartridge
 constexpr uint16_t SONGS = 0x8500; // song data, 0x40 bytes per song
 constexpr uint16_t AREAS = 0x7040; // data areas, 10 bytes each
@@ -63,10 +62,11 @@ struct SoundCase {
     std::vector<int> play;   // PLAY_IT in this order before the first frame
     int channel;             // 0-2 tone 1-3, 3 noise (its period: the control bits)
     std::vector<Heard> frames;
-    int stop_after = 0;  // writes 0xFF into area 0 after this frame (0: never)
+    int stop_after = 0;   // writes 0xFF into area 0 after this frame (0: never)
     int area0_song = ANY; // byte 0 of area 0 after the frames
 };
 
+// clang-format off
 const std::vector<SoundCase> sound_cases = {
     {"SimpleNoteForItsLengthThenEnd",
      {{0, {0x40, 0xBE, 0x51, 3, 0x50}}}, {1}, 0,
@@ -108,6 +108,7 @@ const std::vector<SoundCase> sound_cases = {
      {{0, {0x40, 0x00, 0x01, 2, 0x50}}, {1, {0x40, 0x00, 0x42, 6, 0x50}}}, {2, 1}, 0,
      {{0x100, 0}, {0x100, 0}, {0x200, 4}, {0x200, 4}, {0x200, 4}, {0x200, 4}, SILENT}},
 };
+// clang-format on
 
 void PrintTo(const SoundCase &c, std::ostream *os) { *os << c.name; }
 
@@ -117,7 +118,8 @@ TEST_P(SoundSong, ReachesTheChipFrameByFrame) {
     const SoundCase &c = GetParam();
     power_on();
     init_sound(c.songs, 3);
-    for (int song : c.play) play_it(song);
+    for (int song : c.play)
+        play_it(song);
     for (size_t f = 0; f < c.frames.size(); f++) {
         sound_frame();
         const Heard &want = c.frames[f];
@@ -161,12 +163,14 @@ TEST(RomSound, InitMarksEveryAreaOfTheBlockAndLeavesTheSpareByte) {
     poke(TABLE, {0x00, 0x85, AREAS & 0xFF, AREAS >> 8, 0x22, 0x70, 0x33, 0x70});
     call(SOUND_INIT, {.bc = 3 << 8, .hl = TABLE});
     EXPECT_EQ(peek_word(0x7020), TABLE);
-    for (int a = 0; a < 3; a++) EXPECT_EQ(peek(area(a)), 0xFF) << "area " << a;
+    for (int a = 0; a < 3; a++)
+        EXPECT_EQ(peek(area(a)), 0xFF) << "area " << a;
     EXPECT_EQ(peek(area(3)), 0x5A) << "the byte after the last area";
     EXPECT_EQ(peek(0x7022, 8), Bytes(8, 0)) << "no channel owned";
     EXPECT_EQ(psg_attenuation(0), 15);
     sound_frame(); // nothing active: every channel silent
-    for (int ch = 0; ch < 4; ch++) EXPECT_EQ(psg_attenuation(ch), 15) << "channel " << ch;
+    for (int ch = 0; ch < 4; ch++)
+        EXPECT_EQ(psg_attenuation(ch), 15) << "channel " << ch;
 }
 
 // Each write of the noise control restarts the noise shift register, so the engine writes it
@@ -190,9 +194,11 @@ TEST(RomSound, NoiseControlIsWrittenOnlyWhenItChanges) {
 
 TEST(RomSound, TurnOffSoundSilencesTheFourChannels) {
     power_on();
-    for (uint8_t latch : {0x90, 0xB0, 0xD0, 0xF0}) psg_write(0, latch);
+    for (uint8_t latch : {0x90, 0xB0, 0xD0, 0xF0})
+        psg_write(0, latch);
     call(0x1FD6);
-    for (int ch = 0; ch < 4; ch++) EXPECT_EQ(psg_attenuation(ch), 15) << "channel " << ch;
+    for (int ch = 0; ch < 4; ch++)
+        EXPECT_EQ(psg_attenuation(ch), 15) << "channel " << ch;
 }
 
 // The nibble helpers on (HL): the byte after, and Z and carry.
@@ -217,8 +223,8 @@ TEST(RomNibbles, NibbleHelpersChangeOneNibble) {
     for (const NibbleCase &c : cases) {
         poke(0x7000, {c.in, 0x77});
         Registers out = call(c.routine, {.bc = 0x1122, .de = 0x3344, .hl = 0x7000});
-        SCOPED_TRACE(testing::Message() << std::hex << "routine 0x" << c.routine << " on 0x"
-                                        << int(c.in));
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << "routine 0x" << c.routine << " on 0x" << int(c.in));
         EXPECT_EQ(peek(0x7000), c.out);
         EXPECT_EQ(peek(0x7001), 0x77);
         if (c.routine != MSNTOLSN) {
