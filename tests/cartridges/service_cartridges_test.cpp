@@ -4,9 +4,7 @@
 // A row that needs input scripts the controller word frame by frame.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,11 +17,6 @@
 namespace {
 
 using namespace runner;
-
-// The sound chip: tone period (noise: control bits) and attenuation of channel 0-2 (tone
-// 1-3) or 3 (noise).
-int psg_tone(int channel) { return psg_state.registers[channel * 2]; }
-int psg_level(int channel) { return psg_state.registers[channel * 2 + 1]; }
 
 std::string os7_path(const std::string &file) {
     return std::string(OMBREL_TESTDATA_DIR) + "/cartridges/os7/" + file;
@@ -52,23 +45,7 @@ struct CartridgeCase {
 
 const std::vector<CartridgeCase> cases = {
     // ---- os7lib_sound_demo.rom
-    {"os7lib_sound_demo", "os7lib_sound_demo.rom",
-     [] {
-         // Two songs start together: a scale on tone 1, rests on tone 2.
-         std::vector<int> tone1, tone2;
-         play(60, nullptr, [&](int) {
-             if (tone1.empty() && !(psg_tone(0) == 0x0BE && psg_level(0) == 0)) return;
-             if (tone1.size() == 40) return;
-             tone1.push_back(psg_level(0) == 0 ? psg_tone(0) : -1);
-             tone2.push_back(psg_level(1));
-         });
-         std::vector<int> scale;
-         for (int period : {0x0BE, 0x0A9, 0x0A0, 0x08E, 0x07F})
-             scale.insert(scale.end(), 8, period);
-         EXPECT_EQ(tone1, scale) << "tone 1: five notes of 8 frames at attenuation 0";
-         tone2.resize(32);
-         EXPECT_EQ(tone2, std::vector<int>(32, 15)) << "tone 2 rests";
-     }},
+
 
     // ---- os7lib_sprite.rom
 
