@@ -4,7 +4,9 @@
 // A row that needs input scripts the controller word frame by frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,11 @@
 namespace {
 
 using namespace runner;
+
+// The sound chip: tone period (noise: control bits) and attenuation of channel 0-2 (tone
+// 1-3) or 3 (noise).
+int psg_tone(int channel) { return psg_state.registers[channel * 2]; }
+int psg_level(int channel) { return psg_state.registers[channel * 2 + 1]; }
 
 std::string os7_path(const std::string &file) {
     return std::string(OMBREL_TESTDATA_DIR) + "/cartridges/os7/" + file;
@@ -131,18 +138,97 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- cruise_ch16_tmsdemo.rom
+    // A graphics II screen animated from the frame interrupt, all three thirds in step: tile
+    // 0x45's pattern (top third) flips between a checkerboard and its inverse, tile 0x46's
+    // row colours (middle third) cycle through three sets, tile 0x47's colours (bottom third)
+    // swap their nibbles.
+    {"cruise_ch16_tmsdemo", "cruise_ch16_tmsdemo.rom",
+     [] {
+         play(30);
+         EXPECT_EQ(vdp_mode, VDP_MODE_GRAPHICS2);
+         EXPECT_GE(distinct_colours(), 8u);
+         auto vram = [](uint16_t at) { return Bytes(vdp_vram + at, vdp_vram + at + 8); };
+         struct Step {
+             Bytes pattern, middle, bottom;
+             std::vector<Pixel555> shown;
+         };
+         std::vector<Step> steps;
+         std::vector<int> when;
+         play(120, nullptr, [&](int f) {
+             Step s{vram(0x0228), vram(0x2A30), vram(0x3238), picture};
+             if (!steps.empty() && s.pattern == steps.back().pattern &&
+                 s.middle == steps.back().middle && s.bottom == steps.back().bottom)
+                 return;
+             steps.push_back(s);
+             when.push_back(f);
+         });
+         ASSERT_GE(steps.size(), 10u);
+         const Bytes checks = {0xCC, 0xCC, 0x33, 0x33, 0xCC, 0xCC, 0x33, 0x33};
+         for (size_t i = 1; i < steps.size(); i++) {
+             SCOPED_TRACE(testing::Message() << "step " << i << " at frame " << when[i]);
+             const Step &now = steps[i], &before = steps[i - 1];
+             EXPECT_TRUE(now.pattern == checks || before.pattern == checks);
+             for (size_t r = 0; r < 8; r++) {
+                 EXPECT_EQ(now.pattern[r], static_cast<uint8_t>(~before.pattern[r]));
+                 EXPECT_EQ(now.bottom[r],
+                           static_cast<uint8_t>(before.bottom[r] << 4 | before.bottom[r] >> 4));
+             }
+             EXPECT_NE(now.middle, before.middle);
+             if (i >= 3) {
+                 EXPECT_EQ(now.middle, steps[i - 3].middle) << "three colour sets";
+             }
+             EXPECT_NE(now.shown, before.shown) << "the picture follows";
+             if (i >= 2) {
+                 EXPECT_EQ(when[i] - when[i - 1], when[1] - when[0]) << "a steady beat";
+             }
+         }
+         EXPECT_GE(when[1] - when[0], 8);
+     }},
 
 
     // ---- cruise_ch20_megablast.rom
 
 
     // ---- pvcollib_helloworld.rom
+    {"pvcollib_helloworld", "pvcollib_helloworld.rom",
+     [] {
+         frames(60);
+         EXPECT_EQ(name_rows()[10].substr(10, 12), "HELLO WORLD!");
+     }},
 
 
     // ---- pvcollib_random.rom
 
 
     // ---- pvcollib_audio_simplesound.rom
+    {"pvcollib_audio_simplesound", "pvcollib_audio_simplesound.rom",
+     [] {
+         // Silent until a joystick direction starts its sound.
+         play(100, nullptr, [](int f) {
+             for (int ch = 0; ch < 4; ch++) EXPECT_EQ(psg_level(ch), 15) << "frame " << f;
+         });
+         EXPECT_TRUE(screen_shows("PUSH PAD FOR SOUNDS")) << "its text";
+         struct Direction {
+             uint32_t word; // controller 1's joystick side: 0x100 up, 0x200 right, 0x400 down
+             int channel;   // the one that sounds
+         };
+         constexpr uint32_t right = 0x0200;
+         for (Direction d : {Direction{right, 1}, {0x0400, 3}, {0x0100, 0}}) {
+             std::vector<int> heard;
+             auto hold = [&](int f) { return f < 4 ? d.word : 0; };
+             auto listen = [&](int) {
+                 if (psg_level(d.channel) < 15) heard.push_back(psg_tone(d.channel));
+             };
+             play(12, hold, listen);
+             EXPECT_GE(heard.size(), 6u) << "direction 0x" << std::hex << d.word;
+             if (d.word == right) {
+                 EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()) &&
+                             heard.front() < heard.back())
+                     << "its frequency-swept note rises in period";
+             }
+             frames(200); // until it has ended
+         }
+     }},
 
 
     // ---- pvcollib_games_diamond.rom
