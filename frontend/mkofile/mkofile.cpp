@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <unzip.h>
 #include <zlib.h>
@@ -37,17 +40,26 @@ uint8_t *mkofile_alloc(size_t bytes) {
     return static_cast<uint8_t *>(std::malloc(bytes ? bytes : 1));
 }
 
-bool probe_is_zip(const char *path) {
-    FILE *file = std::fopen(path, "rb");
-    if (!file) return false;
+bool probe_is_zip(int fd) {
     unsigned char magic[2] = {0, 0};
-    size_t got = std::fread(magic, 1, 2, file);
-    std::fclose(file);
-    return got == 2 && magic[0] == 0x50 && magic[1] == 0x4B;
+    return pread(fd, magic, 2, 0) == 2 && magic[0] == 0x50 && magic[1] == 0x4B;
 }
 
-int32_t load_zip(const char *path) {
-    unzFile zip = unzOpen(path);
+// minizip opens its file through this: the "path" it is handed is the loader's descriptor, so
+// the archive read is the file that was checked. The stream gets a duplicate it may close.
+voidpf ZCALLBACK open_descriptor(voidpf, const void *filename, int) {
+    const int fd = fcntl(*static_cast<const int *>(filename), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    FILE *file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
+}
+
+int32_t load_zip(int fd) {
+    zlib_filefunc64_def functions;
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = open_descriptor;
+    unzFile zip = unzOpen2_64(&fd, &functions);
     if (!zip) return 0;
     unz_file_info64 info;
     if (unzGoToFirstFile(zip) != UNZ_OK ||
@@ -104,9 +116,11 @@ bool gz_clean(gzFile gz) {
     return errnum == Z_OK;
 }
 
-int32_t load_gzip(const char *path) {
-    gzFile gz = gzopen(path, "rb");
+int32_t load_gzip(int fd) {
+    const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    gzFile gz = own < 0 ? nullptr : gzdopen(own, "rb");
     if (!gz) {
+        if (own >= 0) close(own);
         std::printf("Failed\n");
         return 0;
     }
@@ -205,7 +219,18 @@ int32_t mkofile_load_stdin() {
 int32_t mkofile_load_path(const char *path) {
     mkofile_assert(mkofile_buffer == nullptr, "mkofile_buffer == 0L");
     if (!path) return 0;
-    return probe_is_zip(path) ? load_zip(path) : load_gzip(path);
+    // Opened without blocking, and only a regular file is read: a FIFO or a device named as a
+    // cartridge would otherwise stall the caller forever.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) close(fd);
+        std::printf("Failed\n");
+        return 0;
+    }
+    const int32_t loaded = probe_is_zip(fd) ? load_zip(fd) : load_gzip(fd);
+    close(fd);
+    return loaded;
 }
 
 uint8_t *mkofile_getbuffer() { return mkofile_buffer; }

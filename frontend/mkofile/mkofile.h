@@ -23,7 +23,8 @@ int32_t mkofile_use_stdin(int32_t argc, char **argv);
 // usual load-then-unload sequence stays valid and the cartridge load refuses it.
 int32_t mkofile_load_stdin();
 
-// Loads the file at path; 1 on success, 0 on failure (nothing held after a failure).
+// Loads the regular file at path; 1 on success, 0 on failure (nothing held after a failure).
+// Anything else (a FIFO, a device, a folder) is refused at once, without blocking.
 int32_t mkofile_load_path(const char *path);
 
 uint8_t *mkofile_getbuffer();

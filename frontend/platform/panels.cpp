@@ -1,6 +1,7 @@
 // File panels on a non-native QFileDialog. The open panel's files pass through a proxy model
-// that disables the files the filter refuses; the filter's answer is cached per path, size and
-// modification time so a folder is not read again on every repaint.
+// that hides the temporaries of state saves and disables the files the filter refuses; the
+// filter's answer is cached per path, size and modification time so a folder is not read again
+// on every repaint.
 #include "panels.h"
 
 #include <QDateTime>
@@ -9,6 +10,9 @@
 #include <QFileSystemModel>
 #include <QHash>
 #include <QSortFilterProxyModel>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <strings.h>
 
 namespace {
@@ -19,6 +23,14 @@ SavePanelHook pSaveHook;
 class FilterProxy : public QSortFilterProxyModel {
   public:
     explicit FilterProxy(PanelFilter filter) : filter_(filter) {}
+
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override {
+        auto *fs = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (!fs) return true;
+        QModelIndex source = fs->index(row, 0, parent);
+        return fs->isDir(source) ||
+               !panels_is_save_temporary(fs->fileName(source).toUtf8().constData());
+    }
 
     Qt::ItemFlags flags(const QModelIndex &index) const override {
         Qt::ItemFlags f = QSortFilterProxyModel::flags(index);
@@ -53,6 +65,25 @@ void panels_set_hooks(OpenPanelHook open, SavePanelHook save) {
     pSaveHook = save;
 }
 
+bool panels_is_save_temporary(const char *name) {
+    if (!name) return false;
+    const char *slash = strrchr(name, '/');
+    if (slash) name = slash + 1;
+    // From the end: digits, '-', digits, ".tmp-", and a non-empty target name before them.
+    const char *p = name + strlen(name);
+    const char *end = p;
+    while (p > name && isdigit(uint8_t(p[-1])))
+        p--;
+    if (p == end || p == name || *--p != '-') return false;
+    end = p;
+    while (p > name && isdigit(uint8_t(p[-1])))
+        p--;
+    if (p == end) return false;
+    static const char kMark[] = ".tmp-";
+    const size_t mark = sizeof kMark - 1;
+    return size_t(p - name) > mark && memcmp(p - mark, kMark, mark) == 0;
+}
+
 std::string panels_with_extension(const std::string &path, const char *extension) {
     if (!extension || !*extension || path.empty()) return path;
     const std::string suffix = std::string(".") + extension;
@@ -75,11 +106,8 @@ bool panels_open(const OpenPanelOptions &options, std::string &path) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     dialog.setSizeGripEnabled(true);
-    FilterProxy *proxy = nullptr;
-    if (options.filter) {
-        proxy = new FilterProxy(options.filter);
-        dialog.setProxyModel(proxy); // the dialog takes ownership
-    }
+    // The dialog takes ownership of the proxy.
+    dialog.setProxyModel(new FilterProxy(options.filter));
     if (options.customise) options.customise(&dialog);
     bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     if (chosen) path = dialog.selectedFiles().first().toStdString();

@@ -19,10 +19,16 @@ struct SavePanelOptions {
     const char *extension; // the one allowed extension, without its dot
 };
 
-// The open panel is read-only: it offers no new folder, rename or delete.
+// The open panel is read-only: it offers no new folder, rename or delete. It never lists the
+// temporary files a state save writes before its rename (NAME.tmp-PID-N), whether the save is
+// running or was killed.
 bool panels_open(const OpenPanelOptions &options, std::string &path);
 // The save panel's path ends in ".extension" (any case); a name with another one gets it added.
 bool panels_save(const SavePanelOptions &options, std::string &path);
+
+// Whether the file name of path has the shape of a state save's temporary: a name, ".tmp-",
+// digits, "-", digits.
+bool panels_is_save_temporary(const char *path);
 
 // path with ".extension" added unless its file name already ends so, ignoring case.
 std::string panels_with_extension(const std::string &path, const char *extension);

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
+#include <algorithm>
 
 #include "platform/panels.h"
 
@@ -82,6 +84,82 @@ TEST(OpenPanel, RefusedFilesAreDisabled) {
     // Nothing on disk can be changed from it: no new folder, rename or delete.
     EXPECT_TRUE(gReadOnly);
     EXPECT_TRUE(gModelReadOnly);
+    fs::remove_all(gDir);
+}
+
+TEST(OpenPanel, SaveTemporariesHaveAnExactShape) {
+    struct Case {
+        const char *name;
+        bool temporary;
+    } cases[] = {
+        {"game.frz.tmp-123-4", true},
+        {"/states/Game State.frz.tmp-1-0", true},
+        {"x.tmp-99999-12345", true},
+        {"game.frz", false},
+        {"tmp-1-2.frz", false},
+        {".tmp-1-2", false},
+        {"game.frz.tmp-x-1", false},
+        {"game.frz.tmp-1-x", false},
+        {"game.frz.tmp-1-", false},
+        {"game.frz.tmp--1", false},
+        {"game.frz.tmp-1", false},
+        {"game.frz.tmp-1-2.frz", false},
+        {"game.frz.tmp-+1-2", false},
+        {"game.frz.TMP-1-2", false},
+        {"game.frz-tmp-1-2", false},
+        {"/d.tmp-1-2/game.frz", false},
+        {"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(panels_is_save_temporary(c.name), c.temporary) << c.name;
+}
+
+std::vector<std::string> gListed;
+size_t gTotal;
+
+// Waits until the dialog's model has read the whole folder, then records what the panel
+// shows through its proxy and cancels.
+void list_shown(void *panel) {
+    auto *dialog = static_cast<QFileDialog *>(panel);
+    dialog->setDirectory(QString::fromStdString(gDir.string()));
+    auto *timer = new QTimer(dialog);
+    auto *tries = new int(0);
+    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, tries] {
+        auto *proxy = dialog->proxyModel();
+        auto *model = proxy ? qobject_cast<QFileSystemModel *>(proxy->sourceModel()) : nullptr;
+        QModelIndex folder =
+            model ? model->index(QString::fromStdString(gDir.string())) : QModelIndex();
+        if (model && folder.isValid() && model->canFetchMore(folder)) model->fetchMore(folder);
+        const bool ready = folder.isValid() && size_t(model->rowCount(folder)) == gTotal;
+        if (!ready && ++*tries < 200) return;
+        if (ready) {
+            QModelIndex shown = proxy->mapFromSource(folder);
+            for (int i = 0; i < proxy->rowCount(shown); i++)
+                gListed.push_back(proxy->index(i, 0, shown).data().toString().toStdString());
+            std::sort(gListed.begin(), gListed.end());
+        }
+        timer->stop();
+        delete tries;
+        dialog->reject();
+    });
+    timer->start(20);
+}
+
+// The Defrost panel has no filter; a real folder listed through the panel's model still hides
+// the temporaries of saves (running or killed) and shows everything else.
+TEST(OpenPanel, SaveTemporariesAreNotListed) {
+    char tmpl[] = "/tmp/ombrel-panel-XXXXXX";
+    gDir = mkdtemp(tmpl);
+    for (const char *name :
+         {"game.frz", "game.frz.tmp-123-4", "game.frz.tmp-9-0", "tmp-1-2.frz", "game.frz.tmp-x-1"})
+        std::ofstream(gDir / name) << "state";
+    fs::create_directory(gDir / "old.tmp-1-2");
+    gTotal = 6;
+    OpenPanelOptions options{"Defrost Game State", nullptr, list_shown};
+    std::string chosen;
+    EXPECT_FALSE(panels_open(options, chosen));
+    EXPECT_EQ(gListed, (std::vector<std::string>{"game.frz", "game.frz.tmp-x-1", "old.tmp-1-2",
+                                                 "tmp-1-2.frz"}));
     fs::remove_all(gDir);
 }
 

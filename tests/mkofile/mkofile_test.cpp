@@ -2,6 +2,8 @@
 #include "frontend/mkofile/mkofile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
@@ -214,6 +216,49 @@ TEST_F(LoaderTest, MissingFileSaysFailed) {
     EXPECT_EQ(r, 0);
     EXPECT_EQ(out, "Failed\n");
     expect_empty();
+}
+
+void stalled(int) {
+    static const char message[] = "mkofile_load_path blocked on a file that is not regular\n";
+    (void)!write(2, message, sizeof message - 1);
+    _exit(1);
+}
+
+// A FIFO with no writer, devices (endless or empty) and a folder are refused at once; the alarm
+// turns a load that blocks into a failure instead of a stalled run.
+TEST_F(LoaderTest, OnlyRegularFilesAreRead) {
+    const Bytes image = pattern(2048, 5);
+    write_file(scratch.path("game.rom"), image);
+    ASSERT_EQ(mkfifo(scratch.path("fifo.rom").c_str(), 0600), 0);
+    fs::create_directory(scratch.path("folder.rom"));
+    fs::create_symlink(scratch.path("fifo.rom"), scratch.path("link.rom"));
+    struct Case {
+        std::string path;
+        int32_t result;
+    } cases[] = {
+        {scratch.path("fifo.rom"), 0},
+        {scratch.path("link.rom"), 0},
+        {"/dev/zero", 0},
+        {"/dev/null", 0},
+        {scratch.path("folder.rom"), 0},
+        {scratch.path("game.rom"), 1},
+    };
+    signal(SIGALRM, stalled);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        testing::internal::CaptureStdout();
+        alarm(10);
+        const int32_t r = mkofile_load_path(c.path.c_str());
+        alarm(0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r, c.result);
+        if (c.result) {
+            EXPECT_TRUE(held() == image);
+            mkofile_unload();
+        }
+        expect_empty();
+    }
+    signal(SIGALRM, SIG_DFL);
 }
 
 TEST_F(LoaderTest, SaveWritesOnlyTheDataAsGzip) {
