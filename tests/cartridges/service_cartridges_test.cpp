@@ -61,9 +61,9 @@ const std::vector<CartridgeCase> cases = {
     {"os7lib_mobile_object", "os7lib_mobile_object.rom",
      [] {
          // The program moves its object (names 0x20-0x28 over a 3x3 area at the top of a blank
-         // screen) one pixel right per PUTOBJ, its X at 0x71CC. Whenever the area is seen whole it
-         // stands at X / 8 (X may have grown by one since that PUTOBJ); no frame shows more than
-         // its 9 names, so the names it left are put back.
+         // screen) one pixel right per PUTOBJ, its X at 0x71CC. No frame shows more than its 9
+         // names, so the names it left are put back; whenever the area is seen whole it stands
+         // where the program's X says.
          std::vector<int> columns;
          play(600, nullptr, [&](int frame) {
              int ours = 0, others = 0, column = -1;
@@ -78,18 +78,20 @@ const std::vector<CartridgeCase> cases = {
              if (ours != 9 || column < 0 || column > 29) return;
              for (int k = 0; k < 9; k++)
                  if (vdp_vram[0x1800 + 32 * (k / 3) + column + k % 3] != 0x20 + k) return;
-             // Drawn at X or X - 1: the area's column and its top-left generator (0x20, at VRAM
-             // 0x100: the figure's top-left quarter, at 0x81E0, shifted right by X % 8).
-             auto drawn_at = [&](int x) {
-                 if (column != (x >> 3)) return false;
-                 for (int r = 0; r < 8; r++)
-                     if (vdp_vram[0x100 + r] != (tesquin_memory_read(0x81E0 + r) >> (x & 7)))
-                         return false;
-                 return true;
-             };
+             // The area stands at X / 8 and its top-left generator (0x20, at VRAM 0x100) holds
+             // the figure's top-left quarter (at 0x81E0) shifted right by X % 8, for the X of the
+             // last PUTOBJ: X or X - 1, as X grows before each call, or the X of the call before
+             // while PUTOBJ writes the generators (row by row) before the names.
              int x = static_cast<int16_t>(ram_word(0x71CC));
-             EXPECT_TRUE(drawn_at(x) || drawn_at(x - 1))
+             EXPECT_TRUE(column == (x >> 3) || column == ((x - 1) >> 3) ||
+                         column == ((x - 2) >> 3))
                  << "frame " << frame << ": area at column " << column << ", X " << x;
+             for (int r = 0; r < 8; r++) {
+                 const int quarter = tesquin_memory_read(0x81E0 + r), shown = vdp_vram[0x100 + r];
+                 EXPECT_TRUE(shown == quarter >> (x & 7) || shown == quarter >> ((x - 1) & 7) ||
+                             shown == quarter >> ((x - 2) & 7))
+                     << "frame " << frame << ": X " << x << ", row " << r;
+             }
              if (columns.empty() || columns.back() != column) columns.push_back(column);
          });
          EXPECT_GE(columns.size(), 6u) << "the figure is seen whole at several places";
@@ -187,6 +189,32 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- cruise_ch20_megablast.rom
+    {"cruise_ch20_megablast", "cruise_ch20_megablast.rom",
+     [] {
+         // The title music plays by itself: volume-swept notes on tone 1, a silent tone 3
+         // whose period drives the noise (noise control rate 3), and the songs repeat.
+         auto listen = [](int count) {
+             std::set<int> tone1_levels, tone3_periods;
+             int driven_noise = 0;
+             play(count, nullptr, [&](int) {
+                 if (psg_level(0) < 15) tone1_levels.insert(psg_level(0));
+                 if (psg_level(2) == 15) tone3_periods.insert(psg_tone(2));
+                 if (psg_level(3) < 15 && (psg_tone(3) & 3) == 3) driven_noise++;
+             });
+             EXPECT_GE(tone1_levels.size(), 5u) << "tone 1's attenuation sweeps";
+             EXPECT_GE(tone3_periods.size(), 4u) << "tone 3 steps its period silently";
+             EXPECT_GT(driven_noise, count / 10) << "noise driven by tone 3 is heard";
+         };
+         listen(600);
+         // The program's own character set: letters from 0x0B ('A'), space 0.
+         std::string prompt;
+         for (char ch : std::string("PRESS FIRE TO BEGIN"))
+             prompt += ch == ' ' ? '\0' : static_cast<char>(ch - 'A' + 0x0B);
+         EXPECT_EQ(name_rows()[20].substr(6, prompt.size()), prompt) << "the title's prompt";
+         frames(1800);
+         listen(600); // long after the songs' first pass
+     }},
+
 
 
     // ---- pvcollib_helloworld.rom
