@@ -28,6 +28,8 @@ struct LoopCase {
     int exit_after = 0;
     uint16_t exit_watch = 0, exit_patch = 0;
     uint8_t exit_value = 0;
+    uint16_t entry = 0x8000;   // where the run starts
+    bool request_held = false; // IM 1 with the maskable line raised before the run
 };
 
 uint8_t main_table[256], extra_table[256];
@@ -58,7 +60,7 @@ void set_up(const LoopCase &c) {
     watched_fetches = 0;
     loop_reads = 0;
     fake_bus.on_memory_read = watch_reads;
-    z80_write_register(Z80_REG_PC, 0x8000);
+    z80_write_register(Z80_REG_PC, c.entry);
     z80_write_register(Z80_REG_SP, 0xF000);
     z80_write_register(Z80_REG_AF, 0x0000);
     z80_write_register(Z80_REG_BC, c.bc);
@@ -67,6 +69,10 @@ void set_up(const LoopCase &c) {
     z80_write_register(Z80_REG_R, 0x7A);
     z80_write_register(Z80_REG_IFF1, c.iff1);
     z80_write_register(Z80_REG_IFF2, c.iff1);
+    if (c.request_held) {
+        z80_write_register(Z80_REG_IM, 1);
+        z80_set_line(Z80_LINE_IRQ, Z80_LINE_RAISED);
+    }
 }
 
 void check_against_stepping(const LoopCase &c) {
@@ -180,6 +186,54 @@ TEST(Z80SpeedUps, TheDecLoopAtTheTopOfMemoryIsNotCollapsed) {
     c.program.assign(0x7FFB, 0x00);
     c.program.insert(c.program.end(), {0x0B, 0x78, 0xB1, 0x20, 0xFB});
     check_against_stepping(c);
+}
+
+// Entered at its jump with IFF1 still 0, EI; JR $-1 holds an EI that changes something, so
+// the loop must not be collapsed: a held request is taken after the first EI and the jump that
+// follows it. The handler samples R and halts; a response taken inside a call is charged to
+// the call's result only, so R and the cycle totals after it are not compared with stepping.
+TEST(Z80SpeedUps, TheEiLoopEnteredAtItsJumpTakesAHeldRequestWhereSteppingDoes) {
+    LoopCase c = {"JR to EI; JR $-1 with a request held",
+                  {0xFB, 0x18, 0xFD},
+                  0,
+                  0,
+                  0,
+                  0,
+                  {1000},
+                  NOT_COLLAPSED};
+    c.entry = 0x8001;
+    c.request_held = true;
+    struct Outcome {
+        unsigned pc, a, sp, pushed, iff1, iff2, halted;
+        uint64_t loop_reads;
+    } runs[2];
+    for (int stepped = 0; stepped < 2; stepped++) {
+        set_up(c);
+        fake_bus_load(0x0038, {0xED, 0x5F, 0x76}); // LD A,R; HALT
+        for (int budget : c.budgets)
+            stepped ? run_stepped(budget) : z80_run(budget);
+        const unsigned sp = z80_read_register(Z80_REG_SP);
+        runs[stepped] = {z80_read_register(Z80_REG_PC),
+                         z80_read_register(Z80_REG_AF) >> 8,
+                         sp,
+                         fake_bus_word(uint16_t(sp)),
+                         z80_read_register(Z80_REG_IFF1),
+                         z80_read_register(Z80_REG_IFF2),
+                         z80_read_register(Z80_REG_HALT),
+                         loop_reads};
+        cpu_restore_cycle_tables();
+    }
+    const Outcome &fast = runs[0], &step = runs[1];
+    EXPECT_EQ(step.pc, 0x003Au) << "fixture: the stepped run reaches the handler's HALT";
+    EXPECT_EQ(step.pushed, 0x8000u) << "fixture: the request is taken after the first EI";
+    EXPECT_EQ(fast.pc, step.pc);
+    EXPECT_EQ(fast.a, step.a) << "R sampled by the handler: the response came at another pass";
+    EXPECT_EQ(fast.sp, step.sp);
+    EXPECT_EQ(fast.pushed, step.pushed);
+    EXPECT_EQ(fast.iff1, step.iff1);
+    EXPECT_EQ(fast.iff2, step.iff2);
+    EXPECT_EQ(fast.halted, step.halted);
+    EXPECT_EQ(fast.loop_reads, step.loop_reads) << "a loop of this shape was collapsed";
 }
 
 TEST(Z80SpeedUps, DecLoopsChargeWhatThePassesCost) {

@@ -90,13 +90,23 @@ void expect_empty() {
 
 Bytes held() { return Bytes(mkofile_getbuffer(), mkofile_getbuffer() + mkofile_getlength()); }
 
-class LoaderTest : public ::testing::Test {
+// Every test starts and ends with nothing held: a test that fails while the loader holds an
+// image must not trip the next test's load over the held-image precondition, which aborts.
+class LoaderFixture : public ::testing::Test {
   protected:
-    Scratch scratch;
-    void TearDown() override {
+    void SetUp() override { release(); }
+    void TearDown() override { release(); }
+    static void release() {
         if (mkofile_getbuffer()) mkofile_unload();
     }
 };
+
+class LoaderTest : public LoaderFixture {
+  protected:
+    Scratch scratch;
+};
+using LoaderStdin = LoaderFixture;
+using LoaderDeath = LoaderFixture;
 
 TEST_F(LoaderTest, GoodImagesLoadWithTheirBytes) {
     const Bytes image = pattern(32768, 1);
@@ -189,6 +199,7 @@ TEST_F(LoaderTest, BadImagesFailAndHoldNothing) {
         SCOPED_TRACE(name);
         EXPECT_EQ(mkofile_load_path(scratch.path(name).c_str()), 0);
         expect_empty();
+        if (mkofile_getbuffer()) mkofile_unload(); // already reported; keeps the loop going
         // Nothing is held, so the next load works.
         ASSERT_EQ(mkofile_load_path(scratch.path("good.gz").c_str()), 1);
         EXPECT_TRUE(held() == image);
@@ -271,7 +282,7 @@ int32_t load_through_pipe(const Bytes &data) {
     return r;
 }
 
-TEST(LoaderStdin, ReadsAPipeInKilobyteSteps) {
+TEST_F(LoaderStdin, ReadsAPipeInKilobyteSteps) {
     struct Case {
         size_t bytes;
         size_t allocated;
@@ -288,7 +299,7 @@ TEST(LoaderStdin, ReadsAPipeInKilobyteSteps) {
     }
 }
 
-TEST(LoaderStdin, OversizeInputLeavesAnEmptyImage) {
+TEST_F(LoaderStdin, OversizeInputLeavesAnEmptyImage) {
     Bytes data(MKOFILE_MAX_IMAGE + 1, 0x11);
     EXPECT_EQ(load_through_pipe(data), 0);
     ASSERT_NE(mkofile_getbuffer(), nullptr); // the caller's unload stays valid
@@ -297,7 +308,7 @@ TEST(LoaderStdin, OversizeInputLeavesAnEmptyImage) {
     expect_empty();
 }
 
-TEST(LoaderDeath, BrokenCallingOrderAborts) {
+TEST_F(LoaderDeath, BrokenCallingOrderAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(mkofile_unload(), "mkofile_buffer != 0L");
     EXPECT_DEATH(

@@ -40,6 +40,24 @@ TEST_F(HQColour, TableMatchesChannelFormulasEverywhere) {
     }
 }
 
+// The centre block of HQ4X on a 3x3 frame of b around a shows how the scaler's own classifier
+// judged the pair: with every neighbour different (pattern 255, pairs alike) the second pixel of
+// the block's top row is w5; with every neighbour alike (pattern 0) it is 5:2:1 of w5, w2, w4.
+bool scaler_sees_differ(Pixel555 a, Pixel555 b) {
+    HQRig rig(3, 3, 4);
+    for (int i = 0; i < 9; i++)
+        rig.at(i % 3, i / 3) = i == 4 ? a : b;
+    rig.run_full(blit_hq_4x);
+    const Pixel555 got = rig.out_at(5, 4) & 0x7FFF;
+    const Pixel555 differ = a & 0x7FFF, alike = reference_blend({5, 2, 1}, {a, b, b});
+    EXPECT_NE(alike, differ) << "fixture: the two outcomes must show apart";
+    EXPECT_TRUE(got == differ || got == alike) << describe(got);
+    return got == differ;
+}
+
+// The limits |dY| 48, |dU| 7 and |dV| 6, each at the limit and one step past it (Y and U only
+// take even values), in both orders, through the scalar test and through the classifier the
+// scalers draw with.
 TEST_F(HQColour, DifferenceThresholds) {
     struct Case {
         Pixel555 a, b;
@@ -49,15 +67,22 @@ TEST_F(HQColour, DifferenceThresholds) {
         {rgb(0, 0, 0), rgb(8, 8, 8), false},       // dY = 48
         {rgb(0, 0, 0), rgb(8, 8, 9), true},        // dY = 50
         {rgb(10, 10, 10), rgb(12, 10, 8), true},   // dU = 8
+        {rgb(10, 10, 10), rgb(11, 10, 8), false},  // dU = 6
         {rgb(10, 10, 10), rgb(11, 10, 9), false},  // dU = 4
         {rgb(10, 10, 10), rgb(8, 12, 10), false},  // dU = -4, dV = 6
         {rgb(10, 10, 10), rgb(7, 13, 10), true},   // dU = -6, dV = 9
         {rgb(10, 10, 10), rgb(10, 14, 10), true},  // dV = 8
+        {rgb(10, 10, 10), rgb(9, 13, 10), true},   // dV = 7
         {rgb(10, 10, 10), rgb(10, 13, 10), false}, // dV = 6
     };
     for (const Case &c : cases) {
         EXPECT_EQ(hq_pixels_differ(c.a, c.b), c.differ) << describe(c.a) << " " << describe(c.b);
         EXPECT_EQ(hq_pixels_differ(c.b, c.a), c.differ) << describe(c.b) << " " << describe(c.a);
+        if ((c.a & 0x7FFF) == (c.b & 0x7FFF)) continue; // a flat frame
+        EXPECT_EQ(scaler_sees_differ(c.a, c.b), c.differ)
+            << "scaler: " << describe(c.a) << " " << describe(c.b);
+        EXPECT_EQ(scaler_sees_differ(c.b, c.a), c.differ)
+            << "scaler: " << describe(c.b) << " " << describe(c.a);
     }
 }
 
