@@ -60,8 +60,13 @@ void psg_write(int, uint8_t value) {
             s.period[3] =
                 ((n & 3) == 3) ? 2 * s.period[2] : static_cast<int32_t>(s.step << (5 + (n & 3)));
             // Any write of the noise control restarts the shift register.
-            s.noise_shift = PSG_NOISE_PRESET;
-            s.output[3] = 1;
+            if (n & 4) {
+                s.noise_shift = PSG_NOISE_PRESET;
+                s.output[3] = 1;
+            } else {
+                s.noise_shift = PSG_NOISE_PERIODIC_PRESET;
+                s.output[3] = 0;
+            }
             break;
         }
         default: s.volume[r / 2] = s.volume_table[value & 0x0F]; break;

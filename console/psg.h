@@ -15,7 +15,11 @@
 constexpr int PSG_CLOCK = 3579545;
 constexpr int PSG_POSITION_END = 10000; // psg_sync's position at the end of a frame
 constexpr int PSG_UNITS_PER_SAMPLE = 65536;
-constexpr uint32_t PSG_NOISE_PRESET = 0x0F35;
+constexpr uint32_t PSG_NOISE_PRESET = 0x0F35; // white noise, and the shift register at start
+// Periodic noise is one set bit circulating through the 15-bit shift register: restarted at
+// the top, it reaches the output after 14 steps and leaves it at the next, so the output is
+// high one step in 15.
+constexpr uint32_t PSG_NOISE_PERIODIC_PRESET = 0x4000;
 constexpr int32_t PSG_FEEDBACK_WHITE = 0x14002;
 constexpr int32_t PSG_FEEDBACK_PERIODIC = 0x8000;
 constexpr uint32_t PSG_OUTPUT_CLAMP = 0x7FFF0000;

@@ -16,9 +16,14 @@
 
 #include "console/vdp.h"
 
-constexpr int TESQUIN_CYCLES_PER_LINE = 298;
-constexpr int TESQUIN_VBLANK_CYCLES = 2384;
-constexpr int TESQUIN_CYCLES_PER_FRAME = 192 * TESQUIN_CYCLES_PER_LINE + TESQUIN_VBLANK_CYCLES;
+// A frame is 262 lines of 228 CPU cycles: the 192 drawn lines, then 70 lines of vertical
+// blank in which the frame interrupt's handler updates the screen.
+constexpr int TESQUIN_CYCLES_PER_LINE = 228;
+constexpr int TESQUIN_LINES_PER_FRAME = 262;
+constexpr int TESQUIN_VBLANK_CYCLES =
+    (TESQUIN_LINES_PER_FRAME - VDP_SCREEN_HEIGHT) * TESQUIN_CYCLES_PER_LINE; // 15,960
+constexpr int TESQUIN_CYCLES_PER_FRAME = TESQUIN_LINES_PER_FRAME * TESQUIN_CYCLES_PER_LINE;
+static_assert(TESQUIN_CYCLES_PER_FRAME == 59736);
 constexpr int TESQUIN_SAMPLE_RATE = 44100;
 constexpr int TESQUIN_FRAME_RATE = 60;
 constexpr int TESQUIN_SAMPLES_PER_FRAME = TESQUIN_SAMPLE_RATE / TESQUIN_FRAME_RATE; // 735
@@ -81,8 +86,9 @@ void tesquin_holiday_cartridge();
 
 // ---- Frames ----
 
-// 192 slices of 298 cycles, each followed by its line when video is not NULL, the frame
-// flag and its NMI, then 2,384 cycles. Returns the cycles of the last slice.
+// 192 slices of 228 cycles, each followed by its line when video is not NULL, the frame
+// flag and its NMI, then the 15,960 cycles of the vertical blank. Returns the cycles of the
+// last slice.
 int tesquin_run_frame(Pixel555 *video);
 // One whole frame as the entry point runs it after building the controller word: the
 // picture (when video is not NULL) and 735 samples (when sound is not NULL).

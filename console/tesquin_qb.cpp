@@ -71,8 +71,10 @@ QBButton tesquin_buttons[TESQUIN_BUTTON_COUNT + 1] = {
     {nullptr,            0,    0, 0,                         0, 0, 0},
 };
 
+// The code each key puts into its controller's keypad byte (active high; the port reads it
+// inverted, as the console's software expects). "." is the keypad's * key.
 // Keypad key:                           0    1    2    3    4    5    6    7    8    9    #    .
-const uint8_t tesquin_keypad_codes[12] = {0x5, 0x2, 0x8, 0x3, 0xD, 0xC, 0x1, 0xA, 0xE, 0x4, 0x6, 0x9};
+const uint8_t tesquin_keypad_codes[12] = {0x5, 0x2, 0x8, 0x3, 0xD, 0xC, 0x1, 0xA, 0xE, 0x4, 0x9, 0x6};
 
 QBMenuItem tesquin_menuitems[] = {
     // menu               item  command

@@ -74,8 +74,19 @@ int tesquin_state_restore(const TesquinStateImage *m) {
     vdp_pattern_mask = get_le(m->pattern_mask, 8);
     vdp_color_mask = get_le(m->color_mask, 8);
     tesquin_controller_mode = m->controller_mode;
-    for (int i = 0; i < TESQUIN_STATE_REGISTERS; i++)
-        z80_write_register(i + 1, static_cast<unsigned>(get_le(m->cpu[i], 8) & 0xFFFFFFFFu));
+    // The two interrupt lines are levels, not events: restoring them must not make the load
+    // itself take an interrupt. The NMI line gets the file's level with no edge; the maskable
+    // request is cleared, since this console never raises it and a request left standing
+    // would be taken again after every EI.
+    for (int i = 0; i < TESQUIN_STATE_REGISTERS; i++) {
+        const unsigned value = static_cast<unsigned>(get_le(m->cpu[i], 8) & 0xFFFFFFFFu);
+        if (i + 1 == Z80_REG_NMI)
+            z80_context.nmi_state = static_cast<uint8_t>(value);
+        else if (i + 1 == Z80_REG_IRQ)
+            z80_context.irq_state = 0;
+        else
+            z80_write_register(i + 1, value);
+    }
     // The edge detector takes the restored output as its level without a pulse: a game
     // frozen with the output low gets its next NMI on the next rise, and one frozen with
     // it high is not interrupted by the load itself.

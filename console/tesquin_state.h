@@ -69,8 +69,9 @@ static_assert(sizeof(TesquinStateImage) == TESQUIN_STATE_SIZE);
 void tesquin_state_capture(TesquinStateImage *image);
 // Checks an image (the magic); -1 for a foreign one. On success puts it into the machine:
 // the VRAM address is kept to 14 bits, the interrupt output to 0 or 1, and the NMI edge
-// detector takes the restored output without a pulse. Bases, masks and mode are taken as
-// they stand.
+// detector takes the restored output without a pulse. No interrupt is taken: the CPU's NMI
+// line takes the file's level without an edge and its maskable request is cleared. Bases,
+// masks and mode are taken as they stand.
 int tesquin_state_restore(const TesquinStateImage *image);
 
 // Writes the machine to path as a gzip stream, through a temporary file in the same folder

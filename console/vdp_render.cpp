@@ -31,20 +31,30 @@ static inline void draw_pattern8(Pixel555 *out, uint8_t pattern, Pixel555 fg, Pi
         *out++ = ((pattern >> bit) & 1) ? fg : bg;
 }
 
-static void draw_graphics1(Pixel555 *row_out, int row, int r) {
+static inline void fill(Pixel555 *out, int count, Pixel555 colour) {
+    for (int i = 0; i < count; i++)
+        out[i] = colour;
+}
+
+// Each mode draws through `colours`: the palette with colour 0, transparent, replaced by the
+// backdrop colour of the moment.
+static void draw_graphics1(Pixel555 *row_out, int row, int r, const Pixel555 *colours) {
     const uint64_t names = vdp_name_base + uint64_t(row) * 32;
     for (int c = 0; c < 32; c++) {
         const uint8_t name = vram_at(names + c);
         const uint8_t pattern = vram_at(vdp_pattern_base + uint64_t(name) * 8 + r);
         const uint8_t colour = vram_at(vdp_color_base + name / 8);
-        draw_pattern8(row_out + 8 * c, pattern, vdp_palette[colour >> 4], vdp_palette[colour & 15]);
+        draw_pattern8(row_out + 8 * c, pattern, colours[colour >> 4], colours[colour & 15]);
     }
 }
 
-static void draw_text(Pixel555 *row_out, int row, int r) {
-    const Pixel555 fg = vdp_palette[vdp_registers[7] >> 4];
-    const Pixel555 bg = vdp_palette[vdp_registers[7] & 15];
+// 40 columns of 6 pixels between two 8-pixel borders in the backdrop colour.
+static void draw_text(Pixel555 *row_out, int row, int r, const Pixel555 *colours) {
+    const Pixel555 fg = colours[vdp_registers[7] >> 4];
+    const Pixel555 bg = colours[vdp_registers[7] & 15];
     const uint64_t names = vdp_name_base + uint64_t(row) * 40;
+    fill(row_out, 8, colours[0]);
+    fill(row_out + 248, 8, colours[0]);
     Pixel555 *out = row_out + 8;
     for (int c = 0; c < 40; c++) {
         const uint8_t name = vram_at(names + c);
@@ -54,24 +64,24 @@ static void draw_text(Pixel555 *row_out, int row, int r) {
     }
 }
 
-static void draw_graphics2(Pixel555 *row_out, int line, int row, int r) {
+static void draw_graphics2(Pixel555 *row_out, int line, int row, int r, const Pixel555 *colours) {
     const uint64_t third = uint64_t(line / 64);
     const uint64_t names = vdp_name_base + uint64_t(row) * 32;
     for (int c = 0; c < 32; c++) {
         const uint64_t index = vram_at(names + c) + 256 * third;
         const uint8_t pattern = vram_at(vdp_pattern_base + (index & vdp_pattern_mask) * 8 + r);
         const uint8_t colour = vram_at(vdp_color_base + (index & vdp_color_mask) * 8 + r);
-        draw_pattern8(row_out + 8 * c, pattern, vdp_palette[colour >> 4], vdp_palette[colour & 15]);
+        draw_pattern8(row_out + 8 * c, pattern, colours[colour >> 4], colours[colour & 15]);
     }
 }
 
-static void draw_multicolor(Pixel555 *row_out, int row, int r) {
+static void draw_multicolor(Pixel555 *row_out, int row, int r, const Pixel555 *colours) {
     const uint64_t names = vdp_name_base + uint64_t(row) * 32;
     const uint64_t pair = uint64_t(row & 3) * 2 + (r >= 4 ? 1 : 0);
     for (int c = 0; c < 32; c++) {
         const uint8_t name = vram_at(names + c);
-        const uint8_t colours = vram_at(vdp_pattern_base + uint64_t(name) * 8 + pair);
-        const Pixel555 left = vdp_palette[colours >> 4], right = vdp_palette[colours & 15];
+        const uint8_t pair_colours = vram_at(vdp_pattern_base + uint64_t(name) * 8 + pair);
+        const Pixel555 left = colours[pair_colours >> 4], right = colours[pair_colours & 15];
         Pixel555 *out = row_out + 8 * c;
         out[0] = out[1] = out[2] = out[3] = left;
         out[4] = out[5] = out[6] = out[7] = right;
@@ -154,15 +164,20 @@ void vdp_render(Pixel555 *video, int line) {
     if (line == 0) std::memset(video, 0, sizeof(Pixel555) * VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT);
 
     const uint8_t r1 = vdp_registers[1];
-    if ((r1 & 0x40) && tesquin_show_background) {
+    if (tesquin_show_background) {
+        Pixel555 colours[16];
+        std::memcpy(colours, vdp_palette, sizeof colours);
+        colours[0] = vdp_palette[vdp_registers[7] & 15]; // the backdrop; backdrop 0 is black
         Pixel555 *row_out = video + line * VDP_SCREEN_WIDTH;
         const int row = line / 8, r = line % 8;
-        switch (vdp_mode) {
-        case VDP_MODE_GRAPHICS1: draw_graphics1(row_out, row, r); break;
-        case VDP_MODE_TEXT: draw_text(row_out, row, r); break;
-        case VDP_MODE_GRAPHICS2: draw_graphics2(row_out, line, row, r); break;
-        case VDP_MODE_MULTICOLOR: draw_multicolor(row_out, row, r); break;
-        default: break; // two or more mode bits: no background, the line stays black
+        const int mode = (r1 & 0x40) ? vdp_mode : -1; // -1: display blanked
+        switch (mode) {
+        case VDP_MODE_GRAPHICS1: draw_graphics1(row_out, row, r, colours); break;
+        case VDP_MODE_TEXT: draw_text(row_out, row, r, colours); break;
+        case VDP_MODE_GRAPHICS2: draw_graphics2(row_out, line, row, r, colours); break;
+        case VDP_MODE_MULTICOLOR: draw_multicolor(row_out, row, r, colours); break;
+        // A blanked display, and the modes with two or more mode bits, show the backdrop.
+        default: fill(row_out, VDP_SCREEN_WIDTH, colours[0]); break;
         }
     }
 

@@ -148,20 +148,87 @@ TEST_F(MachineTest, SeasonalCartridgeDates) {
     EXPECT_EQ(tesquin_holiday_image[1], 0xAA);
 }
 
-// A cartridge of NOPs: 75 NOPs (300 cycles) fill each 298-cycle slice, since the overshoot is
-// not carried, and 596 fill the 2,384 cycles after the drawn lines: 14,996 per frame.
-TEST_F(MachineTest, FrameCpuTime) {
-    std::vector<uint8_t> cart(TESQUIN_CARTRIDGE_SIZE, 0x00);
-    cart[0] = 0x55, cart[1] = 0xAA;
-    ASSERT_EQ(tesquin_load(cart.data(), cart.size()), 0);
-    z80_write_register(Z80_REG_PC, 0x8002);
+// The frame's sequence, probed with a cartridge of NOPs (4 cycles each, so 57 fill a line of
+// 228 cycles exactly) starting at 0x8100, with one probe instruction placed after a chosen
+// number of NOPs:
+// - 'b': OUT (0xBF),A with A = 0x87 and the first control byte 0x04 already sent sets the
+//   backdrop to dark blue; with the display blanked each line is drawn in the backdrop of its
+//   moment, so the first dark blue line is the line whose 228 cycles ran the OUT (192: none).
+// - 'n': no probe; the frame interrupt is on and its handler stores the interrupted address
+//   and the status it reads, then halts: the NOPs before the interrupt give its cycle.
+// - 't': no probe, no interrupt: the NOPs of the whole frame, and the cycles its last slice
+//   (the vertical blank) ran.
+TEST_F(MachineTest, FrameSequence) {
+    constexpr uint16_t START = 0x8100;
+    struct Case {
+        const char *name;
+        char probe;
+        int nops;     // NOPs before the probe ('b')
+        int expected; // 'b': first dark blue line; 'n': NOPs before the interrupt; 't': NOPs
+    } cases[] = {
+        {"a write in the first 228 cycles shows on line 0", 'b', 0, 0},
+        {"line 0 ends after 228 cycles", 'b', 56, 0},
+        {"cycle 228 belongs to line 1", 'b', 57, 1},
+        {"line 100 runs cycles 22,800 to 23,027", 'b', 57 * 100 + 56, 100},
+        {"line 191 is the last drawn", 'b', 57 * 191 + 56, 191},
+        {"a write after 192 lines falls in the blank", 'b', 57 * 192, 192},
+        {"flag and interrupt after 192 lines: 43,776 cycles", 'n', 0, 192 * 57},
+        {"the frame: 262 lines of 228 cycles, 59,736", 't', 0, 262 * 57},
+    };
+    constexpr Pixel555 DARK_BLUE = 0x109C;
     std::vector<Pixel555> video(VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT);
-    EXPECT_EQ(tesquin_run_frame(video.data()), 2384);
-    EXPECT_EQ(z80_read_register(Z80_REG_PC), 0x8002u + 14996u);
-    // Without a frame buffer the CPU time is the same.
-    tesquin_run_frame(nullptr);
-    EXPECT_EQ(z80_read_register(Z80_REG_PC), 0x8002u + 2 * 14996u);
-    EXPECT_EQ(vdp_status & VDP_STATUS_INTERRUPT, VDP_STATUS_INTERRUPT);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> cart(TESQUIN_CARTRIDGE_SIZE, 0x00);
+        cart[0] = 0x55, cart[1] = 0xAA;
+        cart[0x0A] = START & 0xFF, cart[0x0B] = START >> 8;
+        const uint8_t nmi_vector[] = {0xC3, 0x30, 0x80}; // 8021: JP 0x8030
+        const uint8_t handler[] = {
+            0xDB, 0xBF,       // 8030: IN A,(0xBF)
+            0x32, 0x00, 0x70, //       LD (0x7000),A
+            0xE1,             //       POP HL
+            0x22, 0x02, 0x70, //       LD (0x7002),HL
+            0x76,             //       HALT
+        };
+        std::copy(std::begin(nmi_vector), std::end(nmi_vector), cart.begin() + 0x21);
+        std::copy(std::begin(handler), std::end(handler), cart.begin() + 0x30);
+        if (c.probe == 'b') {
+            cart[START - 0x8000 + c.nops] = 0xD3; // OUT (0xBF),A
+            cart[START - 0x8000 + c.nops + 1] = 0xBF;
+        }
+        ASSERT_EQ(start_test_cartridge(cart), 0);
+        vdp_reg(1, c.probe == 'n' ? 0x20 : 0x00); // display blanked; frame interrupt for 'n'
+        z80_write_register(Z80_REG_AF, 0x8700);
+        tesquin_port_write(0xBF, 0x04);
+        const int last_slice = tesquin_run_frame(video.data());
+        switch (c.probe) {
+        case 'b': {
+            int first = VDP_SCREEN_HEIGHT;
+            for (int line = VDP_SCREEN_HEIGHT - 1; line >= 0; line--)
+                if (video[size_t(line) * VDP_SCREEN_WIDTH] == DARK_BLUE) first = line;
+            EXPECT_EQ(first, c.expected);
+            for (int line = first; line < VDP_SCREEN_HEIGHT; line++)
+                ASSERT_EQ(video[size_t(line) * VDP_SCREEN_WIDTH + 255], DARK_BLUE) << line;
+            EXPECT_EQ(vdp_registers[7], 0x04) << "the write ran within the frame";
+            break;
+        }
+        case 'n':
+            EXPECT_EQ(tesquin_memory_read(0x7002) | tesquin_memory_read(0x7003) << 8,
+                      START + c.expected);
+            EXPECT_EQ(tesquin_memory_read(0x7000) & VDP_STATUS_INTERRUPT, VDP_STATUS_INTERRUPT)
+                << "the frame flag is set when the interrupt comes";
+            break;
+        case 't':
+            EXPECT_EQ(z80_read_register(Z80_REG_PC), unsigned(START + c.expected));
+            EXPECT_EQ(last_slice, TESQUIN_VBLANK_CYCLES);
+            EXPECT_EQ(last_slice, 15960);
+            // Without a frame buffer the CPU time is the same.
+            tesquin_run_frame(nullptr);
+            EXPECT_EQ(z80_read_register(Z80_REG_PC), unsigned(START + 2 * c.expected));
+            EXPECT_EQ(vdp_status & VDP_STATUS_INTERRUPT, VDP_STATUS_INTERRUPT);
+            break;
+        }
+    }
 }
 
 TEST_F(MachineTest, NmiOncePerFrameWithStatusReads) {

@@ -78,10 +78,12 @@ TEST_F(PsgTest, NoiseModesAndRestart) {
     struct Case {
         uint8_t control;
         int32_t feedback, period;
+        uint32_t preset; // the shift register after a control write
+        int32_t output;
     } cases[] = {
-        {0xE0, 0x8000, 12918 << 5},  {0xE1, 0x8000, 12918 << 6},
-        {0xE2, 0x8000, 12918 << 7},  {0xE4, 0x14002, 12918 << 5},
-        {0xE6, 0x14002, 12918 << 7}, {0xE7, 0x14002, 2 * 12918 * 0x100},
+        {0xE0, 0x8000, 12918 << 5, 0x4000, 0},  {0xE1, 0x8000, 12918 << 6, 0x4000, 0},
+        {0xE2, 0x8000, 12918 << 7, 0x4000, 0},  {0xE4, 0x14002, 12918 << 5, 0x0F35, 1},
+        {0xE6, 0x14002, 12918 << 7, 0x0F35, 1}, {0xE7, 0x14002, 2 * 12918 * 0x100, 0x0F35, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "control " << std::hex << int(c.control));
@@ -93,11 +95,12 @@ TEST_F(PsgTest, NoiseModesAndRestart) {
         EXPECT_EQ(psg_state.noise_feedback, c.feedback);
         EXPECT_EQ(psg_state.period[3], c.period);
         // The shift register runs, and a write of the same value restarts it.
+        EXPECT_EQ(psg_state.noise_shift, c.preset);
         generate(2000);
-        EXPECT_NE(psg_state.noise_shift, PSG_NOISE_PRESET);
+        EXPECT_NE(psg_state.noise_shift, c.preset);
         psg_write(0, c.control);
-        EXPECT_EQ(psg_state.noise_shift, PSG_NOISE_PRESET);
-        EXPECT_EQ(psg_state.output[3], 1);
+        EXPECT_EQ(psg_state.noise_shift, c.preset);
+        EXPECT_EQ(psg_state.output[3], c.output);
     }
     // Mode 3 follows tone 2: a later tone 2 write moves the noise period too.
     psg_write(0, 0xC5);
@@ -117,6 +120,69 @@ TEST_F(PsgTest, WhiteNoiseIsNotPeriodicNoise) {
         shifts[i] = psg_state.noise_shift;
     }
     EXPECT_NE(shifts[0], shifts[1]);
+}
+
+// The noise alone at full level, at the fastest rate (a shift every 413,376 units, 6.3
+// samples). Periodic noise is a pulse one shift long every 15 shifts (94.6 samples): its mean
+// is a fifteenth of the full level and it rises once a period; white noise is high about half
+// of the time.
+TEST_F(PsgTest, NoiseDuty) {
+    struct Case {
+        const char *name;
+        uint8_t control;
+        double duty_low, duty_high; // mean level / full level
+        int rises_low, rises_high;  // over 15 x 94.6 x 20 samples
+    } cases[] = {
+        {"periodic: high one shift in 15", 0xE0, 1.0 / 15 - 0.002, 1.0 / 15 + 0.002, 299, 301},
+        {"white: high about half of the time", 0xE4, 0.40, 0.60, 1000, 4000},
+    };
+    const int count = 28380; // 300 periods of periodic noise
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        psg_init(0, PSG_CLOCK, TESQUIN_SAMPLE_RATE);
+        psg_write(0, 0xF0);
+        psg_write(0, c.control);
+        const auto out = generate(count);
+        double sum = 0;
+        int rises = 0;
+        bool high = false;
+        for (int16_t s : out) {
+            sum += s;
+            if (!high && s > 0) rises++;
+            high = s > 0;
+        }
+        const double duty = sum / count / 10922.0;
+        EXPECT_GE(duty, c.duty_low);
+        EXPECT_LE(duty, c.duty_high);
+        EXPECT_GE(rises, c.rises_low);
+        EXPECT_LE(rises, c.rises_high);
+    }
+}
+
+// A write of the noise control restarts the periodic pulse: its bit starts again at the top
+// of the shift register and reaches the output 14 shifts (88 samples) later.
+TEST_F(PsgTest, PeriodicNoiseRestartsOnAControlWrite) {
+    psg_write(0, 0xF0);
+    psg_write(0, 0xE0);
+    const auto first = generate(120);
+    int first_high = -1;
+    for (int i = 0; i < 120 && first_high < 0; i++)
+        if (first[size_t(i)] > 0) first_high = i;
+    EXPECT_GE(first_high, 81);
+    EXPECT_LE(first_high, 83);
+
+    // Fifty samples in, a rewrite: the pulse that was due 32 samples later does not come.
+    psg_init(0, PSG_CLOCK, TESQUIN_SAMPLE_RATE);
+    psg_write(0, 0xF0);
+    psg_write(0, 0xE0);
+    generate(50);
+    psg_write(0, 0xE0);
+    const auto after = generate(120);
+    int after_high = -1;
+    for (int i = 0; i < 120 && after_high < 0; i++)
+        if (after[size_t(i)] > 0) after_high = i;
+    EXPECT_GE(after_high, 80);
+    EXPECT_LE(after_high, 84);
 }
 
 TEST_F(PsgTest, FourChannelsHighClampAndSilence) {

@@ -244,6 +244,52 @@ TEST_F(StateTest, DefrostSetsTheNmiLevelWithoutAPulse) {
     EXPECT_TRUE(snapshot() == high);
 }
 
+// A file whose NMI or interrupt-request slot is set loads without an interrupt being taken:
+// PC, SP and RAM are the file's; the NMI line keeps the file's level and the request is
+// cleared, so a handler is not entered after the load, with interrupts enabled in mode 1.
+TEST_F(StateTest, InterruptSlotsLoadWithoutAnInterrupt) {
+    ASSERT_EQ(start_test_cartridge(nmi_counting_cartridge(true)), 0);
+    run_frames(3);
+    std::vector<uint8_t> bytes = snapshot().image;
+    auto *m = reinterpret_cast<TesquinStateImage *>(bytes.data());
+    m->registers[1] = 0xC0; // frame interrupt off: nothing else may enter the handler
+    m->status = 0;
+    m->interrupt_output = 0;
+    m->cpu[Z80_REG_IM - 1][0] = 1;
+    m->cpu[Z80_REG_IFF1 - 1][0] = 1;
+    m->cpu[Z80_REG_IFF2 - 1][0] = 1;
+    const unsigned pc = unsigned(m->cpu[Z80_REG_PC - 1][0] | m->cpu[Z80_REG_PC - 1][1] << 8);
+    const unsigned sp = unsigned(m->cpu[Z80_REG_SP - 1][0] | m->cpu[Z80_REG_SP - 1][1] << 8);
+    ASSERT_EQ(pc, 0x803Bu) << "frozen in the cartridge's loop";
+    struct Case {
+        const char *name;
+        uint8_t nmi, irq;
+    } cases[] = {{"NMI line high", 1, 0},
+                 {"interrupt requested", 0, 1},
+                 {"both", 1, 1},
+                 {"request 0xFF", 0, 0xFF}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m->cpu[Z80_REG_NMI - 1][0] = c.nmi;
+        m->cpu[Z80_REG_IRQ - 1][0] = c.irq;
+        write_bytes(path("slots.frz"), gzip_bytes(bytes));
+        ASSERT_EQ(start_test_cartridge(nmi_counting_cartridge(true)), 0);
+        const uint32_t pulses = tesquin_nmi_count;
+        ASSERT_EQ(tesquin_state_load(path("slots.frz").c_str()), 0);
+        EXPECT_EQ(z80_read_register(Z80_REG_PC), pc);
+        EXPECT_EQ(z80_read_register(Z80_REG_SP), sp);
+        EXPECT_EQ(memcmp(tesquin_ram, m->ram, sizeof m->ram), 0);
+        EXPECT_EQ(z80_read_register(Z80_REG_NMI), c.nmi) << "the file's level";
+        EXPECT_EQ(z80_read_register(Z80_REG_IRQ), 0u) << "the request is cleared";
+        EXPECT_EQ(z80_read_register(Z80_REG_IFF1), 1u);
+        run_frames(2);
+        EXPECT_EQ(z80_read_register(Z80_REG_PC), pc);
+        EXPECT_EQ(z80_read_register(Z80_REG_SP), sp);
+        EXPECT_EQ(memcmp(tesquin_ram, m->ram, sizeof m->ram), 0) << "no handler ran";
+        EXPECT_EQ(tesquin_nmi_count, pulses);
+    }
+}
+
 // A save goes through a temporary file in the target's folder: a failed write gives -1 and the
 // existing file keeps its bytes, with no temporary left behind.
 TEST_F(StateTest, FailedSaveKeepsTheExistingFile) {

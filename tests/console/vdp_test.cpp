@@ -122,7 +122,7 @@ TEST_F(VdpTest, GraphicsOne) {
     expect_pixels(frame, {{8, 2, DARK_BLUE}, {9, 2, WHITE}, {10, 2, DARK_BLUE}, {11, 2, WHITE},
                           {12, 2, WHITE}, {13, 2, DARK_BLUE}, {14, 2, WHITE}, {15, 2, DARK_BLUE},
                           {8, 3, WHITE}, {0, 2, BLACK}, {16, 2, BLACK},
-                          // colour 0 in a background draws black
+                          // colour 0 shows the backdrop, black here (R7 = 0)
                           {8, 8, BLACK}, {11, 8, BLACK}, {12, 8, MEDIUM_GREEN}, {15, 8, MEDIUM_GREEN}});
     // clang-format on
 }
@@ -139,10 +139,13 @@ TEST_F(VdpTest, Text) {
     vram_poke(2 * 8, {0x80});
     const auto frame = render_frame();
     // clang-format off
-    expect_pixels(frame, {{7, 0, BLACK}, {8, 0, WHITE}, {13, 0, WHITE}, {14, 0, DARK_BLUE},
+    expect_pixels(frame, {{8, 0, WHITE}, {13, 0, WHITE}, {14, 0, DARK_BLUE},
                           {8, 3, WHITE}, {9, 3, DARK_BLUE}, {12, 3, DARK_BLUE}, {13, 3, WHITE},
                           {14, 3, DARK_BLUE}, {242, 8, WHITE}, {243, 8, DARK_BLUE},
-                          {247, 8, DARK_BLUE}, {248, 8, BLACK}, {255, 100, BLACK}, {0, 191, BLACK}});
+                          {247, 8, DARK_BLUE},
+                          // the borders of columns 0-7 and 248-255 are the backdrop
+                          {7, 0, DARK_BLUE}, {248, 8, DARK_BLUE}, {255, 100, DARK_BLUE},
+                          {0, 191, DARK_BLUE}});
     // clang-format on
 }
 
@@ -209,6 +212,87 @@ TEST_F(VdpTest, NoRendererModesAndDisplayOffAreBlack) {
         EXPECT_EQ(lit, 0u);
         EXPECT_EQ(vdp_status, c.sprites ? 0x80 : 0x25);
     }
+}
+
+// ---- Backdrop ----
+
+// Colour 0 is transparent: it shows the backdrop, register 7's low nibble, in every mode, and
+// a blanked display is the backdrop alone. Tables: names 0x1800, colours 0x2000, patterns 0,
+// sprite attributes 0x1B00, sprite patterns 0x3800; VRAM zero unless a case fills it.
+struct BackdropCase {
+    const char *name;
+    uint8_t r0, r1, r7;
+    void (*tables)();
+    std::vector<PixelCheck> pixels;
+    bool whole_frame; // every pixel is the backdrop
+    int status;       // the status after the frame, or -1
+};
+
+TEST_F(VdpTest, ColourZeroShowsTheBackdrop) {
+    constexpr Pixel555 MAGENTA = 0x6114;
+    // clang-format off
+    const BackdropCase cases[] = {
+        {"graphics I: 0-bits of colour 0x20, 1-bits of colour 0x02", 0x00, 0x40, 0x0D,
+         [] { vram_poke(0x0000, {0x0F}); vram_poke(0x2000, {0x20, 0x02}); vram_poke(0x1801, {8});
+              vram_poke(8 * 8, {0xF0}); },
+         {{0, 0, MAGENTA}, {4, 0, MEDIUM_GREEN}, {8, 0, MAGENTA}, {11, 0, MAGENTA},
+          {12, 0, MEDIUM_GREEN}, {0, 1, MAGENTA}}, false, -1},
+        {"graphics II: a line's colour byte 0x20", 0x02, 0x40, 0x0D,
+         [] { vdp_reg(3, 0xFF); vdp_reg(4, 0x03); vram_poke(0x0000, {0x0F}); vram_poke(0x2000, {0x20}); },
+         {{0, 0, MAGENTA}, {4, 0, MEDIUM_GREEN}, {0, 1, MAGENTA}}, false, -1},
+        {"multicolour: a block of colour 0", 0x00, 0x48, 0x0D,
+         [] { vram_poke(0x0000, {0x20}); },
+         {{0, 0, MEDIUM_GREEN}, {3, 3, MEDIUM_GREEN}, {4, 0, MAGENTA}, {7, 3, MAGENTA}}, false, -1},
+        {"text: background and borders", 0x00, 0x50, 0xFD,
+         [] { vram_poke(0x0000, {0xF0}); },
+         {{0, 0, MAGENTA}, {7, 0, MAGENTA}, {8, 0, WHITE}, {11, 0, WHITE}, {12, 0, MAGENTA},
+          {248, 0, MAGENTA}, {255, 191, MAGENTA}}, false, -1},
+        {"text: text colour 0 is transparent too", 0x00, 0x50, 0x0D,
+         [] { vram_poke(0x0000, {0xFC}); }, {}, true, -1},
+        {"blanked display", 0x00, 0x00, 0x0D,
+         [] { memset(vdp_vram, 0x77, VDP_VRAM_SIZE); }, {}, true, -1},
+        {"two or more mode bits", 0x02, 0x50, 0x0D,
+         [] { memset(vdp_vram, 0x77, VDP_VRAM_SIZE); }, {}, true, -1},
+        {"backdrop 0 is black", 0x00, 0x40, 0xF0,
+         [] { vram_poke(0x0000, {0x0F}); vram_poke(0x2000, {0x20}); },
+         {{0, 0, BLACK}, {4, 0, MEDIUM_GREEN}}, false, -1},
+        {"colour-0 sprites stay invisible and collide", 0x00, 0x40, 0x0D,
+         [] { memset(vdp_vram + 0x3800, 0xFF, 8);
+              vram_poke(0x1B00, {49, 50, 0, 0x00, 49, 54, 0, 0x00, 0xD0}); },
+         {}, true, 0xA2},
+    };
+    // clang-format on
+    for (const BackdropCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        memset(vdp_vram, 0, VDP_VRAM_SIZE);
+        vdp_reg(0, c.r0);
+        vdp_reg(1, c.r1);
+        vdp_reg(2, 0x06);
+        vdp_reg(3, 0x80);
+        vdp_reg(4, 0x00);
+        vdp_reg(5, 0x36);
+        vdp_reg(6, 0x07);
+        vdp_reg(7, c.r7);
+        vram_poke(0x1B00, {0xD0});
+        c.tables();
+        vdp_status = 0;
+        const auto frame = render_frame();
+        expect_pixels(frame, c.pixels);
+        if (c.whole_frame) {
+            size_t other = 0;
+            for (Pixel555 p : frame)
+                other += p != vdp_palette[c.r7 & 15];
+            EXPECT_EQ(other, 0u);
+        }
+        if (c.status >= 0) {
+            EXPECT_EQ(vdp_status, c.status);
+        }
+    }
+    // With the background layer switched off the lines stay black, backdrop or not.
+    tesquin_show_background = 0;
+    const auto hidden = render_frame();
+    for (Pixel555 p : hidden)
+        ASSERT_EQ(p, BLACK);
 }
 
 // ---- Sprites ----

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <zlib.h>
 
 #include "console/tesquin.h"
@@ -102,7 +103,7 @@ TEST(ControllerWord, FromTheButtonRecords) {
         {{7, 8}, 0x000A},    // P1 keys 1 and 2 give 0x2 | 0x8, as key 7 does
         {{13}, 0x000A},
         {{5}, 0x0040},          // P1 Fire 2 in the keypad byte
-        {{16, 17}, 0x000F},     // # (0x6) and . (0x9)
+        {{16, 17}, 0x000F},     // # (0x9) and . (0x6)
         {{23}, 0x00400000},     // P2 Fire 2: bit 6 of controller 2's keypad byte only
         {{18, 22}, 0x48000000}, // P2 Left and Fire 1
         {{24}, 0x00050000},     // P2 key 0
@@ -117,6 +118,34 @@ TEST(ControllerWord, FromTheButtonRecords) {
             buttons[i].state = 1;
         EXPECT_EQ(tesquin_qb_controller_word(buttons), c.word) << testing::PrintToString(c.pressed);
     }
+}
+
+// Each keypad key, held alone on either controller, read back on the keypad side as the
+// console's software reads it: the low four bits of the port byte, a pressed key pulling its
+// lines low, name the key (0-9, and * for the key labelled ".").
+TEST(ControllerWord, KeypadKeysReadThroughThePorts) {
+    struct Case {
+        const char *key;
+        uint8_t low_bits; // of the port byte
+    } cases[] = {{"0", 0xA}, {"1", 0xD}, {"2", 0x7}, {"3", 0xC}, {"4", 0x2}, {"5", 0x3},
+                 {"6", 0xE}, {"7", 0x5}, {"8", 0x1}, {"9", 0xB}, {"#", 0x6}, {".", 0x9}};
+    for (int pad = 0; pad < 2; pad++) {
+        for (int k = 0; k < 12; k++) {
+            SCOPED_TRACE(testing::Message() << "P" << pad + 1 << " " << cases[k].key);
+            QBButton buttons[TESQUIN_BUTTON_COUNT + 1];
+            memcpy(buttons, tesquin_buttons, sizeof buttons);
+            for (QBButton &b : buttons)
+                b.state = 0;
+            QBButton &key = buttons[pad * TESQUIN_CONTROLLER_INPUTS + 6 + k];
+            EXPECT_STREQ(key.name, (std::string(pad ? "P2 " : "P1 ") + cases[k].key).c_str());
+            key.state = 1;
+            tesquin_controller_word = tesquin_qb_controller_word(buttons);
+            tesquin_port_write(0x80, 0); // keypad side
+            EXPECT_EQ(tesquin_port_read(pad ? 0xFF : 0xFC), 0x70 | cases[k].low_bits);
+            EXPECT_EQ(tesquin_port_read(pad ? 0xFC : 0xFF), 0x7F) << "the other controller";
+        }
+    }
+    tesquin_controller_word = 0;
 }
 
 TEST(OpenFilter, AcceptsCartridgeHeadersAndZipArchives) {
