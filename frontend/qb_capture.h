@@ -17,6 +17,10 @@ constexpr int32_t QB_THUMBNAIL_STRIP_ROWS = 22;
 // frame buffers exist yet.
 QImage fCaptureImage(int32_t thumbnail);
 
+// The largest thumbnail fCaptureImage(1) makes in this run: the block's native frame size
+// above the strip, or the largest frame the buffers allow when the native size is unusable.
+QSize fCaptureThumbnailLimit(void);
+
 // Writes image as a PNG file at path through a temporary beside it, replaced only once the
 // whole file is written: a failure leaves no partial file and keeps an older one. Returns 1
 // on success; on failure 0 with the reason in *error when given.

@@ -42,7 +42,8 @@ std::atomic<bool> pAsserting{false};
 constexpr uint32_t MAX_VIDEO_SIDE = 4096;
 
 // The bundle's path inside one data folder.
-std::string bundle_in(const std::string &dir) { return dir + "/Zantifex/Zantifex 3.bundle"; }
+constexpr const char *BUNDLE_PATH = "Zantifex/Zantifex 3.bundle";
+std::string bundle_in(const std::string &dir) { return dir + "/" + BUNDLE_PATH; }
 
 bool exists(const std::string &path) {
     struct stat st;
@@ -73,25 +74,17 @@ void prvAssertText(char *out, size_t size, const char *expression, const char *f
     snprintf(out, limit, "%s\n%s, line %i", expression ? expression : "", name, int(line));
 }
 
-// The bundle at path, when there is one, is taken only if the file is safe to load; 1 when taken.
-uint8_t prvPluginTry(const std::string &path, char *out, size_t size) {
-    if (!exists(path)) return 0;
-    if (plugin_file_acceptable(path.c_str())) {
-        snprintf(out, size, "%s", path.c_str());
-        return 1;
-    }
-    fprintf(stderr,
-            "Plug-in ignored (not a regular file owned by the user or root, or writable "
-            "by others): %s\n",
-            path.c_str());
-    return 0;
+// The bundle in one data folder, loaded when it is there and passes the checks (a refused or
+// unloadable one is reported on standard error and skipped); nullptr otherwise.
+static void *prvPluginTry(const std::string &dir) {
+    if (!exists(bundle_in(dir))) return nullptr;
+    return plugin_open(dir.c_str(), BUNDLE_PATH);
 }
 
-void prvPluginFind(char *out, size_t size) {
-    out[0] = 0;
+void *prvPluginFind(void) {
     // The local folders are only searched; none existing means no plug-in there.
     for (const std::string &dir : folders_local_data())
-        if (prvPluginTry(bundle_in(dir), out, size)) return;
+        if (void *bundle = prvPluginTry(dir)) return bundle;
     std::string user;
     if (!folders_user_data(user)) {
         fHeadsUpAlert("Unable to find the NSUserDomainMask Application Support directory. This "
@@ -99,7 +92,7 @@ void prvPluginFind(char *out, size_t size) {
                       nullptr);
         end_program(1);
     }
-    prvPluginTry(bundle_in(user), out, size);
+    return prvPluginTry(user);
 }
 
 // ---- Start-up ----
@@ -107,9 +100,7 @@ void prvPluginFind(char *out, size_t size) {
 void fInit(QBConfigParameters *cfg) {
     gPluginActive = 0;
 
-    char path[4096];
-    prvPluginFind(path, sizeof path);
-    void *bundle = path[0] ? plugin_open(path) : nullptr;
+    void *bundle = prvPluginFind();
     if (bundle) {
         gPluginBundle = bundle;
         gPlugin = QBPluginEntries{};

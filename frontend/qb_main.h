@@ -84,9 +84,9 @@ uint8_t fGetMouse(int32_t *x, int32_t *y, uint8_t *button); // built in: qb_inpu
 // path's last component and line, at most 511 characters.
 void prvAssertText(char *out, size_t size, const char *expression, const char *file, int32_t line);
 
-// Looks for the plug-in in the local data folders, then the user's. Returns the path of the
-// bundle to load (an accepted file), or an empty text when there is none.
-void prvPluginFind(char *out, size_t size);
+// Looks for the plug-in in the local data folders, then the user's, and loads the first one
+// that passes the checks. Returns the loaded bundle, or nullptr when there is none.
+void *prvPluginFind(void);
 
 // 1 when a main thread has been recorded and the caller is not on it.
 uint8_t prvOffMainThread(void);

@@ -1,7 +1,8 @@
 // The recent-files list in three parallel arrays of nine slots, written to the settings store
 // after every change and read back once at start. Stored values are checked as they are
 // read: a value that is not a file URL, names no existing file, or whose thumbnail is not
-// valid Base64 of a readable picture leaves its slot empty.
+// valid Base64 of a readable picture leaves its slot empty; a thumbnail larger than the
+// program writes is refused unread and its entry stays without one.
 #include "qb_recent.h"
 
 #include <QAction>
@@ -30,9 +31,11 @@ uint8_t pRecentValid[QB_RECENT_COUNT];
 std::string pRecentURL[QB_RECENT_COUNT]; // the file's absolute path; empty for none
 QImage pRecentScreenshot[QB_RECENT_COUNT];
 
-// A stored thumbnail is a small picture: larger texts or sizes are not ours.
-constexpr qsizetype MAX_THUMBNAIL_TEXT = 16 * 1024 * 1024;
-constexpr int MAX_THUMBNAIL_SIDE = 4096;
+// Base64 of a thumbnail's TIFF: four bytes per pixel, doubled for an LZW that gains
+// nothing, and room for the header.
+qsizetype thumbnail_text_limit(QSize limit) {
+    return (qsizetype(limit.width()) * limit.height() * 8 + 4096) / 3 * 4;
+}
 // TIFF compression 1 is LZW in Qt's TIFF writer.
 constexpr int TIFF_LZW = 1;
 
@@ -70,8 +73,17 @@ std::string encode_thumbnail(const QImage &image) {
     return data.toBase64().toStdString();
 }
 
-QImage decode_thumbnail(const std::string &text) {
-    if (text.empty() || qsizetype(text.size()) > MAX_THUMBNAIL_TEXT) return QImage();
+// The stored thumbnail, or a null image. Anything larger than the program ever writes is
+// refused from its text length or the picture's header, before it is decoded, and *oversized
+// is set: such an entry stays, without a thumbnail.
+QImage decode_thumbnail(const std::string &text, bool *oversized) {
+    *oversized = false;
+    if (text.empty()) return QImage();
+    const QSize limit = fCaptureThumbnailLimit();
+    if (qsizetype(text.size()) > thumbnail_text_limit(limit)) {
+        *oversized = true;
+        return QImage();
+    }
     const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
                                                         QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty()) return QImage();
@@ -80,9 +92,17 @@ QImage decode_thumbnail(const std::string &text) {
     if (!buffer.open(QIODevice::ReadOnly)) return QImage();
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > MAX_THUMBNAIL_SIDE || size.height() > MAX_THUMBNAIL_SIDE)
+    if (!size.isValid()) return QImage();
+    if (size.width() > limit.width() || size.height() > limit.height()) {
+        *oversized = true;
         return QImage();
+    }
     QImage image = reader.read();
+    // The header's size is the picture's; a reader that disagrees is not trusted.
+    if (image.width() > limit.width() || image.height() > limit.height()) {
+        *oversized = true;
+        return QImage();
+    }
     return image;
 }
 
@@ -147,9 +167,10 @@ void fRecentInit(void) {
         if (path.empty()) continue;
         pRecentURL[n] = path;
         if (!QFileInfo::exists(QString::fromStdString(path))) continue;
-        pRecentScreenshot[n] =
-            decode_thumbnail(settings_get_string(key(QB_PREF_RECENT_SCREENSHOT, n).c_str()));
-        pRecentValid[n] = noThumbnails || !pRecentScreenshot[n].isNull();
+        bool oversized;
+        pRecentScreenshot[n] = decode_thumbnail(
+            settings_get_string(key(QB_PREF_RECENT_SCREENSHOT, n).c_str()), &oversized);
+        pRecentValid[n] = noThumbnails || oversized || !pRecentScreenshot[n].isNull();
     }
     prvRecentCompact();
     prvRecentBuildMenu();

@@ -15,9 +15,11 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/folders.h"
 #include "platform/panels.h"
@@ -62,6 +64,13 @@ QPrinter *printer() {
 } // namespace
 
 // ---- Capture ----
+
+QSize fCaptureThumbnailLimit(void) {
+    uint32_t vw = gConfigParameters ? gConfigParameters->video_width : 0;
+    uint32_t vh = gConfigParameters ? gConfigParameters->video_height : 0;
+    if (vw == 0 || vh == 0 || vw > MAX_SIDE || vh > MAX_SIDE) vw = vh = MAX_SIDE;
+    return QSize(int(vw), int(vh) + QB_THUMBNAIL_STRIP_ROWS);
+}
 
 QImage fCaptureImage(int32_t thumbnail) {
     const Pixel555 *frame = gBackVideoBuffer[gBackBufferIndex & 1];
@@ -158,6 +167,18 @@ uint8_t fScreenshotWritePNG(const QImage &image, const QString &path, QString *e
         if (error)
             *error = file.error() != QFileDevice::NoError ? file.errorString()
                                                           : QStringLiteral("PNG encoding failed.");
+        file.cancelWriting();
+        return 0;
+    }
+    // Data still buffered reaches the file only now; the commit does not see it fail and would
+    // put what little was written in place of the target. Flush and sync first.
+    if (!file.flush()) {
+        if (error) *error = file.errorString();
+        file.cancelWriting();
+        return 0;
+    }
+    if (fsync(file.handle()) != 0) {
+        if (error) *error = QString::fromLocal8Bit(strerror(errno));
         file.cancelWriting();
         return 0;
     }

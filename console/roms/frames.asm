@@ -1,16 +1,81 @@
 ; Name-rectangle helpers at fixed addresses (included by startup.asm at 0x080B): PUT_FRAME
 ; 0x080B, GET_BKGRND 0x0898 and CALC_OFFSET 0x08C0. Each must start exactly at its address.
 
-; PUT_FRAME: HL = names in CPU memory, D = row, E = column, B = height, C = width.
+; PUT_FRAME: HL = names in CPU memory (row after row), D = row, E = column, B = height,
+; C = width. Writes the rectangle into the name table at VRAM_ADDR_TABLE's address. Parts
+; beyond column 31 or row 23 are not drawn, so they never reach the tables behind the names.
 put_frame:
-        ret
+        ld ix, write_vram
+        jr frame_rectangle
+
+; Moves a rectangle of names between HL's buffer and the screen with IX = write_vram or
+; read_vram; registers as for PUT_FRAME. The buffer advances by the whole width on each row,
+; also where the rectangle leaves the screen.
+frame_rectangle:
+        ld a, b
+        or a
+        ret z
+        ld a, d
+        cp 24
+        ret nc
+        push bc
+        push de
+        push hl
+        ld a, e
+        cp 32
+        jr nc, frame_rectangle_row_done
+        ld a, 32
+        sub e                   ; columns from E to the right edge
+        cp c
+        jr c, frame_rectangle_clipped
+        ld a, c
+frame_rectangle_clipped:
+        ld c, a
+        ld b, 0
+        call calc_offset
+        push hl
+        ld hl, (VRAM_ADDR_TABLE + 2 * TABLE_NAMES)
+        add hl, de
+        ex de, hl
+        pop hl
+        call frame_rectangle_move
+frame_rectangle_row_done:
+        pop hl
+        pop de
+        pop bc
+        push bc
+        ld b, 0
+        add hl, bc
+        pop bc
+        inc d
+        dec b
+        jr frame_rectangle
+
+frame_rectangle_move:
+        jp (ix)
 
         fixed 0x0898
-; GET_BKGRND: the same registers; copies names from the screen into HL's buffer.
+; GET_BKGRND: the same registers as PUT_FRAME; copies the rectangle of names from the screen
+; into HL's buffer. Buffer bytes of parts beyond the screen's edges are left as they are.
 get_bkgrnd:
-        ret
+        ld ix, read_vram
+        jp frame_rectangle
 
         fixed 0x08C0
-; CALC_OFFSET: D = row, E = column; returns DE = name table address of the place.
+; CALC_OFFSET: D = row, E = column -> DE = 32 * row + column, the place's offset in the name
+; table. The table's base is not added: kits add the address they keep at VRAM_ADDR_TABLE
+; themselves. BC and HL are kept (kits keep values in them across the call).
 calc_offset:
+        push hl
+        ld l, d
+        ld h, 0
+        add hl, hl
+        add hl, hl
+        add hl, hl
+        add hl, hl
+        add hl, hl
+        ld d, 0
+        add hl, de
+        ex de, hl
+        pop hl
         ret

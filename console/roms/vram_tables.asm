@@ -1,18 +1,205 @@
 ; VRAM table services (included by startup.asm): GET_VRAM, PUT_VRAM, INIT_SPR_ORDER and
-; WR_SPR_NM_TBL.
+; WR_SPR_NM_TBL, and the entry geometry of the five tables that the pattern transforms share.
+;
+; The sprite-order table (header pointer 0x8004) maps sprite numbers to VRAM sprite slots: its
+; byte n is the slot (0-31) that sprite n of the program's sprite table (header pointer 0x8002,
+; 4 bytes per sprite) is written to. Rotating it changes which sprite the video chip draws
+; first, which is how programs share the four sprites a line can show.
+
+; Shape of each table's entries, by table code: kind in the high nibble (0 plain bytes,
+; 1 an 8x8 generator, 2 the 8 row colours of a graphics II pattern), log2 of the entry size in
+; the low nibble. The colour table has one byte per group of 8 patterns in graphics I and one
+; byte per pattern row in graphics II.
+table_shapes:
+        defb 0x02               ; sprite attributes: 4 bytes
+        defb 0x13               ; sprite generators: 8 bytes
+        defb 0x00               ; names: 1 byte
+        defb 0x13               ; pattern generators: 8 bytes
+        defb 0x00               ; colours in graphics I: 1 byte
+SHAPE_COLOURS_G2        equ 0x23
+
+; Where an entry of a table lies. A = table code 0-4, DE = entry number -> DE = VRAM address
+; (the table's base in VRAM_ADDR_TABLE plus the entry's offset), B = log2 of the entry size,
+; C = kind of entry as in table_shapes. A and HL are kept.
+table_entry:
+        push hl
+        push af
+        ld hl, table_shapes
+        ld c, a
+        ld b, 0
+        add hl, bc
+        ld c, (hl)
+        cp TABLE_COLOURS
+        jr nz, table_entry_shape
+        ld a, (VDP_R0_COPY)
+        and 0x02
+        jr z, table_entry_shape
+        ld c, SHAPE_COLOURS_G2
+table_entry_shape:
+        ld a, c
+        and 0x0F
+        ld b, a
+        ex de, hl               ; HL = entry number
+        jr z, table_entry_base
+table_entry_scale:
+        add hl, hl
+        dec a
+        jr nz, table_entry_scale
+table_entry_base:
+        pop af
+        push af
+        push hl                 ; offset in the table
+        ld hl, VRAM_ADDR_TABLE
+        ld e, a
+        ld d, 0
+        add hl, de
+        add hl, de
+        ld e, (hl)
+        inc hl
+        ld d, (hl)
+        pop hl
+        add hl, de
+        ex de, hl
+        ld a, c
+        rrca
+        rrca
+        rrca
+        rrca
+        and 0x0F
+        ld c, a
+        pop af
+        pop hl
+        ret
 
 ; GET_VRAM: A = table code, DE = first entry, HL = RAM buffer, IY = number of entries.
+; Copies the entries from VRAM into the buffer; entry sizes as in table_shapes. IY is kept in
+; SAVED_COUNT. Unknown table codes do nothing.
 get_vram:
-        ret
+        ld (SAVED_COUNT), iy
+        ld ix, read_vram
+        jr vram_entries
 
 ; PUT_VRAM: A = table code, DE = first entry, HL = RAM buffer, IY = number of entries.
+; Writes the buffer's entries to VRAM and keeps IY in SAVED_COUNT. With MUX_SPRITES non-zero,
+; sprite attributes go through the sprite-order table instead (put_sprites_ordered).
 put_vram:
-        ret
+        ld (SAVED_COUNT), iy
+        ld ix, write_vram
+        or a
+        jr nz, vram_entries
+        ld a, (MUX_SPRITES)
+        or a
+        jr nz, put_sprites_ordered
+vram_entries:
+        cp TABLE_COLOURS + 1
+        ret nc
+        call table_entry
+        push iy
+        ex (sp), hl             ; HL = entries, the buffer on the stack
+        inc b
+        jr vram_entries_bytes
+vram_entries_scale:
+        add hl, hl
+vram_entries_bytes:
+        djnz vram_entries_scale
+        ld b, h
+        ld c, l
+        pop hl
+        jp (ix)
 
-; INIT_SPR_ORDER: A = number of sprites.
+; PUT_VRAM of sprite attributes with MUX_SPRITES set: DE = first sprite, HL = buffer, IY =
+; number of sprites. Sprite n's 4 bytes go to entry n of the program's sprite table, so that a
+; later WR_SPR_NM_TBL writes them again, and at once to the VRAM slot that the order table
+; gives for n. Sprites past 31 are not written.
+put_sprites_ordered:
+        push iy
+        pop bc
+put_sprites_ordered_next:
+        ld a, b
+        or c
+        ret z
+        ld a, d
+        or a
+        ret nz
+        ld a, e
+        cp 32
+        ret nc
+        push bc
+        push de
+        push hl
+        add a, a
+        add a, a
+        ld c, a
+        ld b, 0
+        ld hl, (CART_SPRITE_TABLE)
+        add hl, bc
+        ex de, hl
+        pop hl
+        push hl
+        ld bc, 4
+        ldir
+        ld hl, (CART_SPRITE_ORDER)
+        pop bc                  ; the sprite's bytes
+        pop de
+        push de
+        ld d, 0
+        add hl, de
+        ld a, (hl)
+        ld h, b
+        ld l, c
+        call put_sprite_slot
+        pop de
+        inc de
+        pop bc
+        dec bc
+        jr put_sprites_ordered_next
+
+; Writes the 4 attribute bytes at HL to VRAM sprite slot A (0-31, higher bits ignored);
+; HL advances by 4.
+put_sprite_slot:
+        push hl
+        and 0x1F
+        add a, a
+        add a, a
+        ld e, a
+        ld d, 0
+        ld hl, (VRAM_ADDR_TABLE + 2 * TABLE_SPRITE_ATTRIBUTES)
+        add hl, de
+        ex de, hl
+        pop hl
+        ld bc, 4
+        jp write_vram
+
+; INIT_SPR_ORDER: A = number of sprites. Sets the order table's first A bytes to 0, 1, 2 ...:
+; every sprite in its own slot.
 init_spr_order:
+        or a
+        ret z
+        ld b, a
+        ld hl, (CART_SPRITE_ORDER)
+        xor a
+init_spr_order_next:
+        ld (hl), a
+        inc hl
+        inc a
+        djnz init_spr_order_next
         ret
 
-; WR_SPR_NM_TBL: A = number of sprites.
+; WR_SPR_NM_TBL: A = number of sprites. Writes sprites 0 to A-1 of the program's sprite table
+; to VRAM, sprite n to the slot in byte n of the order table.
 wr_spr_nm_tbl:
+        or a
+        ret z
+        ld b, a
+        ld hl, (CART_SPRITE_TABLE)
+        ld de, (CART_SPRITE_ORDER)
+wr_spr_nm_tbl_next:
+        push bc
+        push de
+        ld a, (de)
+        call put_sprite_slot
+        pop de
+        inc de
+        pop bc
+        djnz wr_spr_nm_tbl_next
         ret

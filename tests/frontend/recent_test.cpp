@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QMenu>
 #include <filesystem>
 #include <fstream>
@@ -233,6 +234,51 @@ TEST_F(Recent, HostileStoredValuesNeverCrash) {
         start();
         EXPECT_EQ(listed().size(), c.shown ? 1u : 0u) << c.name;
     }
+}
+
+// A stored thumbnail larger than any the program writes (the native frame above the strip)
+// is refused; its entry stays, without a thumbnail.
+TEST_F(Recent, OversizedThumbnailsAreRefusedTheEntryKept) {
+    fRecentAdd(game(0), 1);
+    const std::string url = settings_get_string("QB::Recent::Filepath0");
+    const auto tiff = [](int w, int h) {
+        QByteArray data;
+        QBuffer b(&data);
+        b.open(QIODevice::WriteOnly);
+        QImage image(w, h, QImage::Format_RGB555);
+        image.fill(0);
+        QImageWriter writer(&b, "tiff");
+        writer.setCompression(1);
+        writer.write(image);
+        return data.toBase64().toStdString();
+    };
+    struct Case {
+        int w, h;
+        bool thumbnail;
+    } cases[] = {
+        {256, 214, true},
+        {257, 214, false},
+        {256, 215, false},
+        {2048, 2048, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        settings_set_string("QB::Recent::Filepath0", url.c_str());
+        settings_set_string("QB::Recent::Screenshot0", tiff(c.w, c.h).c_str());
+        start();
+        std::string path;
+        uint8_t thumbnail = 2;
+        EXPECT_EQ(fRecentEntry(0, &path, &thumbnail), 1);
+        EXPECT_EQ(path, game(0));
+        EXPECT_EQ(thumbnail, c.thumbnail ? 1 : 0);
+    }
+    // Text far longer than any thumbnail is not even decoded; the entry stays.
+    settings_set_string("QB::Recent::Filepath0", url.c_str());
+    settings_set_string("QB::Recent::Screenshot0", std::string(4 << 20, 'A').c_str());
+    start();
+    uint8_t thumbnail = 2;
+    EXPECT_EQ(fRecentEntry(0, nullptr, &thumbnail), 1);
+    EXPECT_EQ(thumbnail, 0);
 }
 
 TEST_F(Recent, LoadingTwiceIsFatal) {

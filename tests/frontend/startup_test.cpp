@@ -154,7 +154,11 @@ TEST(PluginHandOver, UnsafeOrAbsentPluginMeansBuiltIn) {
         SCOPED_TRACE(c.what);
         DataFolders d;
         if (c.install) d.install(d.local, ZA_OK_PATH, c.perms);
-        EXPECT_EXIT(start_built_in(), testing::ExitedWithCode(0), "");
+        // A refused plug-in is named on standard error; no plug-in means no message.
+        if (c.install)
+            EXPECT_EXIT(start_built_in(), testing::ExitedWithCode(0), HasSubstr("Plug-in refused"));
+        else
+            EXPECT_EXIT(start_built_in(), testing::ExitedWithCode(0), Not(HasSubstr("Plug-in")));
     }
 }
 
