@@ -90,6 +90,37 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- pvcollib_graphics_sprites_simplesprite.rom
+    {"PvcollibSimpleSprite", "pvcollib_graphics_sprites_simplesprite.rom",
+     [] {
+         // The program's one sprite moves a pixel a frame while controller 1's joystick is
+         // held and stays put otherwise. It changes attribute slot from frame to frame; the
+         // unused slots are parked at Y 0xCF.
+         auto sprite = [] {
+             const uint16_t base = (vdp_registers[5] & 0x7F) << 7;
+             std::vector<std::pair<int, int>> shown;
+             for (int s = 0; s < 32 && vdp_vram[base + 4 * s] != 0xD0; s++)
+                 if (vdp_vram[base + 4 * s] != 0xCF)
+                     shown.emplace_back(vdp_vram[base + 4 * s + 1], vdp_vram[base + 4 * s]);
+             EXPECT_EQ(shown.size(), 1u) << "one sprite shown";
+             return shown.empty() ? std::pair<int, int>{-1, -1} : shown[0];
+         };
+         play(40);
+         struct Move {
+             uint8_t joystick;
+             int dx, dy;
+         };
+         const Move moves[] = {{TESQUIN_JOY_RIGHT, 1, 0}, {TESQUIN_JOY_DOWN, 0, 1},
+                               {TESQUIN_JOY_LEFT, -1, 0}, {TESQUIN_JOY_UP, 0, -1},
+                               {0, 0, 0},                 {TESQUIN_JOY_FIRE, 0, 0}};
+         for (const Move &m : moves) {
+             const auto [x0, y0] = sprite();
+             play(20, [&](int) { return uint32_t{m.joystick} << 8; });
+             play(2);
+             const auto [x1, y1] = sprite();
+             EXPECT_EQ(x1 - x0, 20 * m.dx) << "joystick " << int(m.joystick);
+             EXPECT_EQ(y1 - y0, 20 * m.dy) << "joystick " << int(m.joystick);
+         }
+     }},
 
 
 };
