@@ -63,6 +63,29 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- os7lib_mode_2.rom
+    // Graphics II with one font for the three screen thirds: each third's first name row
+    // holds its own line of text, drawn white on dark blue from the pattern and colour tables.
+    {"os7lib_mode_2", "os7lib_mode_2.rom",
+     [] {
+         play(60);
+         EXPECT_EQ(vdp_mode, VDP_MODE_GRAPHICS2);
+         const std::vector<std::string> rows = name_rows();
+         for (int third = 0; third < 3; third++) {
+             const std::string line = "SCREEN SECTION " + std::to_string(third + 1);
+             EXPECT_EQ(rows[third * 8].substr(0, line.size()), line) << "third " << third;
+             size_t white = 0, other = 0;
+             for (int y = third * 64; y < third * 64 + 64; y++)
+                 for (int x = 0; x < 256; x++) {
+                     const Pixel555 p = pixel(x, y);
+                     if (p == vdp_palette[15] && y < third * 64 + 8)
+                         white++;
+                     else if (p != vdp_palette[4])
+                         other++;
+                 }
+             EXPECT_GT(white, 100u) << "the text of third " << third;
+             EXPECT_EQ(other, 0u) << "dark blue around it in third " << third;
+         }
+     }},
 
 
     // ---- cruise_ch8_template.rom
