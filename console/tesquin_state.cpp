@@ -1,13 +1,16 @@
 // console/tesquin_state.cpp: freezing the machine to a game state file and defrosting it.
 #include "console/tesquin_state.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -97,8 +100,20 @@ int tesquin_state_restore(const TesquinStateImage *m) {
 // Reads the whole stream into image; 0 only for exactly TESQUIN_STATE_SIZE bytes read
 // without a decompression error.
 static int read_image(const char *path, TesquinStateImage *image) {
-    gzFile in = gzopen(path, "rb");
-    if (!in) return -1;
+    // Opened without waiting for a writer (a FIFO would block here) and read only when it
+    // is a regular file.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        return -1;
+    }
+    gzFile in = gzdopen(fd, "rb");
+    if (!in) {
+        close(fd);
+        return -1;
+    }
     uint8_t *bytes = reinterpret_cast<uint8_t *>(image);
     size_t total = 0;
     bool ok = true;
@@ -149,6 +164,34 @@ static int create_temporary(const char *path, std::string &name) {
     return -1;
 }
 
+// Removes the temporaries that earlier saves of path left when their process ended before
+// the rename: regular files named path + ".tmp-" PID "-" N whose process is gone. A living
+// process's file is its save in progress and stays.
+static void remove_stale_temporaries(const char *path) {
+    const char *slash = strrchr(path, '/');
+    const std::string folder = !slash ? "." : slash == path ? "/" : std::string(path, slash);
+    const std::string prefix = std::string(slash ? slash + 1 : path) + ".tmp-";
+    DIR *dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (const struct dirent *entry = readdir(dir)) {
+        const char *name = entry->d_name;
+        if (strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+        const char *p = name + prefix.size();
+        char *end;
+        errno = 0;
+        const long pid = strtol(p, &end, 10);
+        if (end == p || *end != '-' || errno || pid <= 0 || !isdigit(uint8_t(*p))) continue;
+        p = end + 1;
+        strtoul(p, &end, 10);
+        if (end == p || *end || !isdigit(uint8_t(*p))) continue;
+        if (pid_t(pid) == getpid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        struct stat st;
+        if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(dirfd(dir), name, 0);
+    }
+    closedir(dir);
+}
+
 int tesquin_state_save(const char *path) {
     if (!path || !*path) return -1;
     TesquinStateImage *image = static_cast<TesquinStateImage *>(malloc(sizeof(TesquinStateImage)));
@@ -156,6 +199,7 @@ int tesquin_state_save(const char *path) {
     tesquin_state_capture(image);
 
     // The temporary file sits in the target's folder, so the rename stays on one file system.
+    remove_stale_temporaries(path);
     std::string temp;
     const int fd = create_temporary(path, temp);
     if (fd < 0) {
