@@ -36,6 +36,10 @@ uint32_t tesquin_qb_controller_word(const QBButton *buttons);
 void tesquin_version_string(char *out, const char *version);
 void tesquin_version_string_from(char *out, const char *version, const char *date);
 
+// The cartridge from standard input: read to its end (a gzip stream or a zip archive unpacked
+// as from a file) and loaded; a loaded image counts as the user's game (tesquin_game_loaded).
+void tesquin_qb_load_stdin(void);
+
 uint8_t tesquin_handle_open(uint32_t hfsType, const char *path);
 void tesquin_handle_frame(Pixel555 *video, int16_t *sound);
 int32_t tesquin_handle_command(uint32_t code);

@@ -6,16 +6,23 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QIcon>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <cerrno>
 #include <csignal>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <strings.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/display.h"
 #include "qb_file.h"
 #include "qb_main.h"
 #include "qb_main_loop.h"
@@ -45,14 +52,101 @@ class QBAppDelegate : public QObject {
 static QBAppOverride *gApplication = nullptr;
 static QBAppDelegate *gAppDelegate = nullptr;
 
+// The application object sees the program's name only: options are this program's own, and
+// a cartridge path is never read as one of the toolkit's.
 static int pArgc = 1;
 static std::vector<char *> pArgv;
 static char pDefaultName[] = "ombrel";
 static int pSignalPipe[2] = {-1, -1};
+static std::vector<std::string> pOpenRequests;
 
-void fAppSetArguments(int argc, char **argv) {
-    pArgv.assign(argv, argv + argc);
-    pArgc = argc;
+static std::string prvProgramName() {
+    if (pArgv.empty() || !pArgv[0]) return pDefaultName;
+    const char *slash = strrchr(pArgv[0], '/');
+    return slash ? slash + 1 : pArgv[0];
+}
+
+static std::string prvEnvFolder(const char *variable, const char *fallback) {
+    const char *value = getenv(variable);
+    if (value && value[0] == '/') return value;
+    const char *home = getenv("HOME");
+    return std::string(home ? home : "") + "/" + fallback;
+}
+
+static std::string prvField(const char *field, size_t size) {
+    return std::string(field, strnlen(field, size));
+}
+
+static void prvPrintUsage(const QBConfigParameters *cfg) {
+    const std::string me = prvProgramName();
+    const std::string product = prvField(cfg->app_name, sizeof cfg->app_name);
+    const std::string data = prvEnvFolder("XDG_DATA_HOME", ".local/share");
+    const std::string config = prvEnvFolder("XDG_CONFIG_HOME", ".config");
+    std::string desktop =
+        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
+    printf(
+        "Usage: %s [CARTRIDGE...]\n"
+        "       %s -stdin\n"
+        "%s %s\n"
+        "\n"
+        "  CARTRIDGE   a cartridge image to open: a plain image (.col, .rom), a gzip-compressed\n"
+        "              one (.gz) or the first file of a zip archive (.zip)\n"
+        "  -stdin      read the cartridge image from standard input, to its end (plain,\n"
+        "              gzip or zip)\n"
+        "  --help      print this help and exit\n"
+        "  --version   print the version and exit\n"
+        "\n"
+        "Files:\n"
+        "  settings                   %s/Quenlaven/%s.ini\n",
+        me.c_str(), me.c_str(), product.c_str(),
+        prvField(cfg->app_version, sizeof cfg->app_version).c_str(), config.c_str(),
+        product.c_str());
+    for (int32_t i = 0; cfg->output_folders && cfg->output_folders[i]; i++) {
+        std::string folder = cfg->output_folders[i];
+        std::string label = folder;
+        for (char &c : label)
+            c = char(tolower(static_cast<unsigned char>(c)));
+        printf("  %-26s %s/Quenlaven/%s/%s\n", label.c_str(), data.c_str(), product.c_str(),
+               folder.c_str());
+    }
+    // Those saved through a panel go where the user chooses.
+    printf("  %-26s %s\n", "quick screenshots", desktop.c_str());
+    printf("  %-26s %s\n", "quick audio recordings", desktop.c_str());
+}
+
+void fAppSetArguments(int argc, char **argv, const QBConfigParameters *cfg) {
+    pArgv.assign(argv, argv + (argc > 0 ? 1 : 0));
+    pArgc = argc > 0 ? 1 : 0;
+    pOpenRequests.clear();
+    bool options = true;
+    for (int i = 1; i < argc; i++) {
+        const char *a = argv[i];
+        if (!a) continue;
+        if (options && strcmp(a, "--") == 0) {
+            options = false;
+            continue;
+        }
+        if (options && a[0] == '-') {
+            if (strcasecmp(a, "-stdin") == 0) continue;
+            if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+                if (cfg) prvPrintUsage(cfg);
+                fflush(stdout);
+                _exit(0);
+            }
+            if (strcmp(a, "--version") == 0) {
+                if (cfg)
+                    printf("%s %s\n", prvField(cfg->app_name, sizeof cfg->app_name).c_str(),
+                           prvField(cfg->app_version, sizeof cfg->app_version).c_str());
+                printf("Quobrix Library v%s\n", QB_LIBRARY_VERSION_STRING);
+                fflush(stdout);
+                _exit(0);
+            }
+            fprintf(stderr, "%s: unknown option \"%s\"\nTry \"%s --help\" for the usage.\n",
+                    prvProgramName().c_str(), a, prvProgramName().c_str());
+            _exit(2);
+        }
+        pOpenRequests.push_back(a);
+    }
 }
 
 static void prvSignalHandler(int) {
@@ -83,12 +177,9 @@ static void prvInstallTerminationSignals() {
 
 void QBAppDelegate::applicationDidFinishLaunching() {
     // Cartridge paths on the command line are open requests; "-stdin" was handled at start.
-    const QStringList args = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < args.size(); i++) {
-        const QString &a = args[i];
-        if (a.compare(QStringLiteral("-stdin"), Qt::CaseInsensitive) == 0) continue;
-        if (QFileInfo(a).isFile()) applicationOpenFile(a);
-    }
+    // One that cannot be opened is refused with an alert, as from the Open panel.
+    for (const std::string &path : pOpenRequests)
+        applicationOpenFile(QString::fromStdString(path));
     if (!fWindowExists() && fPrefsGetBool(QB_PREF_OPEN_AT_START)) fFileOpenPanel();
 }
 
@@ -114,9 +205,17 @@ uint8_t fAppCreate() {
     // The OpenGL format must be the default before the application object exists.
     fViewSetDefaultFormat();
     if (pArgv.empty()) pArgv.push_back(pDefaultName);
+    pArgc = 1;
+    pArgv.resize(1);
     pArgv.push_back(nullptr);
+    display_guard_begin();
     gApplication = new QBAppOverride(pArgc, pArgv.data());
+    display_guard_end();
     gApplication->setQuitOnLastWindowClosed(false);
+    // The installed desktop entry and icon carry the program's name.
+    QGuiApplication::setDesktopFileName(QString::fromStdString(prvProgramName()));
+    const QIcon icon = QIcon::fromTheme(QString::fromStdString(prvProgramName()));
+    if (!icon.isNull()) gApplication->setWindowIcon(icon);
     gAppDelegate = new QBAppDelegate();
     if (!gAppDelegate) return 0;
     QObject::connect(gApplication, &QGuiApplication::applicationStateChanged, gAppDelegate,

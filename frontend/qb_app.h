@@ -6,9 +6,14 @@
 #pragma once
 #include <cstdint>
 
-// The command line, kept for the application object and for the open requests (cartridge
-// paths given besides "-stdin"). Called by the entry point before fInit; optional.
-void fAppSetArguments(int argc, char **argv);
+struct QBConfigParameters;
+
+// The command line: the cartridge paths given besides "-stdin" become open requests at launch
+// ("--" ends the options). "--help" prints the usage (with where the settings and output files
+// go) and "--version" the versions, each ending the program with status 0; any other option
+// is refused with status 2. None of them opens a window. Called by the entry point with its
+// configuration block before fInit; optional.
+void fAppSetArguments(int argc, char **argv, const QBConfigParameters *cfg);
 
 // Creates the application object with its delegates (once, from fInit): sets the OpenGL
 // default format first, installs the termination signals, and posts the launch request.

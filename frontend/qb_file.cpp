@@ -2,11 +2,15 @@
 // state panels, the quick states and the per-product output folders.
 #include "qb_file.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unzip.h>
 #include <zlib.h>
+
+#include "frontend/mkofile/mkofile.h"
 
 #include "platform/folders.h"
 #include "platform/panels.h"
@@ -19,6 +23,8 @@ std::string gCurrentFileURL;
 char gFreezePath[QB_FREEZE_PATH_SIZE];
 
 namespace {
+
+constexpr const char *kOpenFailed = "The file \u201C%s\u201D cannot be opened.";
 
 // The file name fGetOutput uses while no file is open.
 constexpr const char *UNTITLED_NAME = "Untitled";
@@ -41,6 +47,119 @@ void close_in_console() {
         gConfigParameters->handle_close();
     else if (gConfigParameters->handle_command)
         gConfigParameters->handle_command(QB_STD_CLOSE);
+}
+
+std::string error_text(int error) { return std::string(strerror(error)); }
+
+std::string parent_folder(const std::string &path) {
+    size_t cut = path.find_last_of('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+// 1 when the gzip stream at path unpacks to more than a cartridge image may hold.
+bool gzip_too_large(const char *path) {
+    gzFile gz = gzopen(path, "rb");
+    if (!gz) return false;
+    static uint8_t scratch[65536];
+    size_t count = 0;
+    int n;
+    while ((n = gzread(gz, scratch, sizeof scratch)) > 0 && count <= MKOFILE_MAX_IMAGE)
+        count += size_t(n);
+    gzclose(gz);
+    return count > MKOFILE_MAX_IMAGE;
+}
+
+// The zip archive's first entry: -1 none (an empty or unreadable archive), 1 larger than a
+// cartridge image may be, 0 otherwise.
+int zip_first_entry(const char *path) {
+    unzFile zip = unzOpen(path);
+    if (!zip) return -1;
+    unz_file_info64 info;
+    int result = -1;
+    if (unzGoToFirstFile(zip) == UNZ_OK &&
+        unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK)
+        result = info.uncompressed_size > MKOFILE_MAX_IMAGE ? 1 : 0;
+    unzClose(zip);
+    return result;
+}
+
+// The checks of a cartridge file before the console is asked to open it: readable as the
+// loader reads it (the first zip entry, a gzip stream or a plain file), not larger than a
+// cartridge image may be, and with a header the console's filter accepts. Empty when the file
+// can be used, else the reason, as a sentence.
+std::string cartridge_problem(const char *path) {
+    struct stat st;
+    if (stat(path, &st) != 0) return "It cannot be read: " + error_text(errno) + ".";
+    if (S_ISDIR(st.st_mode)) return "It is a folder, not a cartridge image.";
+    // Anything but a regular file (a FIFO, a device) is never opened: it could block.
+    if (!S_ISREG(st.st_mode)) return "It cannot be read: it is not a regular file.";
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "It cannot be read: " + error_text(errno) + ".";
+    uint8_t magic[2] = {0, 0};
+    ssize_t got = read(fd, magic, sizeof magic);
+    int read_error = errno;
+    close(fd);
+    if (got < 0) return "It cannot be read: " + error_text(read_error) + ".";
+    const bool zip = got == 2 && magic[0] == 'P' && magic[1] == 'K';
+    const bool gz = got == 2 && magic[0] == 0x1F && magic[1] == 0x8B;
+    const std::string too_large = "It is too large for a cartridge image (more than " +
+                                  std::to_string(MKOFILE_MAX_IMAGE >> 20) + " MB).";
+    if (!zip && !gz && uint64_t(st.st_size) > MKOFILE_MAX_IMAGE) return too_large;
+
+    if (mkofile_load_path(path) != 1) {
+        if (zip) {
+            const int entry = zip_first_entry(path);
+            if (entry == 1) return too_large;
+            return "It is a damaged archive.";
+        }
+        if (gz) return gzip_too_large(path) ? too_large : "It is a damaged archive.";
+        return "It cannot be read.";
+    }
+    uint8_t header[128] = {0};
+    const size_t length = mkofile_getlength();
+    memcpy(header, mkofile_getbuffer(), length < sizeof header ? length : sizeof header);
+    mkofile_unload();
+    if (length == 0) return "It is not a cartridge image: it is empty.";
+    if (gConfigParameters->handle_openfilter) {
+        int64_t size = int64_t(length);
+        if (!gConfigParameters->handle_openfilter(0, 0, header, &size))
+            return "It is not a cartridge image.";
+    }
+    return "";
+}
+
+// Why a state could not be written to path: what can be found out about its folder and file.
+std::string state_write_problem(const std::string &path) {
+    const std::string folder = parent_folder(path);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0)
+        return "Its folder cannot be used: " + error_text(errno) + ".";
+    if (!S_ISDIR(st.st_mode)) return "Its folder cannot be used: " + error_text(ENOTDIR) + ".";
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return "Its folder cannot be written to: " + error_text(errno) + ".";
+    if (lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || access(path.c_str(), W_OK) != 0))
+        return "The file there cannot be replaced.";
+    return "It could not be written completely; the disk may be full.";
+}
+
+// Why a state could not be restored from path.
+std::string state_read_problem(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return "It cannot be read: " + error_text(errno) + ".";
+    if (!S_ISREG(st.st_mode)) return "It cannot be read: it is not a regular file.";
+    if (access(path.c_str(), R_OK) != 0) return "It cannot be read: " + error_text(errno) + ".";
+    return "It is not a game state of this program, or it is damaged.";
+}
+
+// An alert whose message names the file (message holds one "%s" for its name) and whose
+// informative text gives the reason and the whole path.
+void file_alert(const char *message, const std::string &path, const std::string &reason) {
+    std::string text = message;
+    const size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, folders_last_component(path));
+    const std::string information = reason + "\n" + path;
+    fHeadsUpAlert(text.c_str(), information.c_str());
 }
 
 } // namespace
@@ -84,14 +203,22 @@ void fFileOpenPanel(void) {
 uint8_t fFileOpenURL(const char *path) {
     std::string url = absolute_path(path);
     if (url.empty()) return 0;
+    QB_ASSERT(gConfigParameters->handle_open);
+    if (!gConfigParameters->handle_open) return 0;
+
+    // A file that cannot be used is refused before the console is touched: the running game
+    // carries on and the user is told why.
+    std::string resolved = folders_resolve(url);
+    const std::string problem = cartridge_problem(resolved.c_str());
+    if (!problem.empty()) {
+        file_alert(kOpenFailed, url, problem);
+        return 0;
+    }
     uint32_t type = xattr_get_type(url.c_str());
 
     if (!gCurrentFileURL.empty()) fRecentAdd(gCurrentFileURL, 1);
     gCurrentFileURL = url;
-    std::string resolved = folders_resolve(url);
 
-    QB_ASSERT(gConfigParameters->handle_open);
-    if (!gConfigParameters->handle_open) return 0;
     if (gConfigParameters->handle_open(type, resolved.c_str()) == 1) {
         xattr_set_codes(resolved.c_str(), gConfigParameters->proxy_type,
                         gConfigParameters->creator_code);
@@ -100,10 +227,11 @@ uint8_t fFileOpenURL(const char *path) {
         fRecentAdd(gCurrentFileURL, 0);
         return 1;
     }
-    // A refused file is not current and does not join the recent list; the previous file was
-    // closed by the attempt, so none is current now.
+    // A file the console refuses after all is not current and does not join the recent list;
+    // the previous file was closed by the attempt, so none is current now.
     gCurrentFileURL.clear();
     fFileClose();
+    file_alert(kOpenFailed, url, "It is not a cartridge image this console can use.");
     return 0;
 }
 
@@ -130,8 +258,11 @@ void fFileDefrostPanel(void) {
     }
     OpenPanelOptions options{"Defrost Game State", nullptr, nullptr};
     std::string path;
-    if (panels_open(options, path))
-        gConfigParameters->handle_defrost(folders_resolve(path).c_str());
+    if (!panels_open(options, path)) return;
+    const std::string state = folders_resolve(path);
+    if (!gConfigParameters->handle_defrost(state.c_str()))
+        file_alert("The game state \u201C%s\u201D could not be restored.", state,
+                   state_read_problem(state));
 }
 
 void fFileFreezePanel(void) {
@@ -139,7 +270,11 @@ void fFileFreezePanel(void) {
     if (!gConfigParameters->handle_freeze) return;
     SavePanelOptions options{"Freeze Game State", "Game State.frz", "frz"};
     std::string path;
-    if (panels_save(options, path)) gConfigParameters->handle_freeze(folders_resolve(path).c_str());
+    if (!panels_save(options, path)) return;
+    const std::string state = folders_resolve(path);
+    if (!gConfigParameters->handle_freeze(state.c_str()))
+        file_alert("The game state \u201C%s\u201D could not be saved.", state,
+                   state_write_problem(state));
 }
 
 void fFileQuickFreeze(void) {

@@ -26,7 +26,8 @@ constexpr uint8_t QB_KEY_RIGHT_CONTROL = 62;
 #define __ QB_KEY_UNMAPPED
 // X11 key code (evdev code + 8) -> Mac virtual key code. Row label: first X11 code of the row.
 // Insert is Help (114); Print, Scroll Lock and Pause are F13, F14 and F15 (where they sit on a
-// Mac keyboard); Num Lock is the keypad's Clear (71); the ISO key beside left Shift is 10.
+// Mac keyboard); Num Lock is the keypad's Clear (71); the ISO key beside left Shift is 10; the
+// Menu key is the contextual-menu key (110).
 inline constexpr uint8_t kX11ToMacKey[256] = {
     /* 0x00 */ __,  __,  __,  __,  __,  __,  __,  __,  __,  53,  18,  19,  20,  21,  23,  22,
     /* 0x10 */ 26,  28,  25,  29,  27,  24,  51,  48,  12,  13,  14,  15,  17,  16,  32,  34,
@@ -36,7 +37,7 @@ inline constexpr uint8_t kX11ToMacKey[256] = {
     /* 0x50 */ 91,  92,  78,  86,  87,  88,  69,  83,  84,  85,  82,  65,  __,  __,  10,  103,
     /* 0x60 */ 111, 94,  104, __,  __,  __,  102, 95,  76,  62,  75,  105, 61,  __,  115, 126,
     /* 0x70 */ 116, 123, 124, 119, 125, 121, 114, 117, __,  74,  73,  72,  __,  81,  __,  113,
-    /* 0x80 */ __,  95,  __,  __,  93,  55,  54,  __,  __,  __,  __,  __,  __,  __,  __,  __,
+    /* 0x80 */ __,  95,  __,  __,  93,  55,  54,  110,  __,  __,  __,  __,  __,  __,  __,  __,
     /* 0x90 */ __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,
     /* 0xA0 */ __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,
     /* 0xB0 */ __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  __,  105,
@@ -87,7 +88,7 @@ inline constexpr QtKeyToMac kQtSpecialToMacKey[] = {
     {0x0100003C, 105}, /* F13 */       {0x0100003D, 107}, /* F14 */
     {0x0100003E, 113}, /* F15 */       {0x01000053, 55},  /* Super_L */
     {0x01000054, 54},  /* Super_R */   {0x01000058, 114}, /* Help */
-    {0x01001103, 58},  /* AltGr */
+    {0x01000055, 110}, /* Menu */      {0x01001103, 58},  /* AltGr */
 };
 // clang-format on
 

@@ -25,7 +25,7 @@ QMenu *gOpenRecentMenu = nullptr;
 QAction *gAudioRecordMenuItem = nullptr;
 
 // The menu bar's style: Alt alone does not move the keyboard into the bar, since Alt is a
-// game key (Option, the first player's first fire button by default).
+// game key (the first player's first fire button by default).
 class QBMenuBarStyle : public QProxyStyle {
   public:
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
@@ -55,15 +55,10 @@ QString product_name() {
     return field_text(gConfigParameters->app_name, sizeof gConfigParameters->app_name);
 }
 
-// The application's own commands on this platform: hiding means minimising its windows.
-void prvHideApplication() {
+// Hiding the application is minimising its windows on this desktop.
+void prvMinimize() {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->isWindow()) w->showMinimized();
-}
-
-void prvShowAll() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isMinimized()) w->showNormal();
 }
 
 QAction *prvItem(QMenu *menu, const QString &title, const char *key, QBMenuAction action,
@@ -81,7 +76,7 @@ QAction *prvItem(QMenu *menu, const QString &title, const char *key, QBMenuActio
     return a;
 }
 
-// Items whose action is not the delegate's: Page Setup and the application's Hide and Show.
+// Items whose action is not the delegate's: Page Setup and Minimize.
 QAction *prvAddOwnItem(QMenu *menu, const QString &title, const char *key, void (*run)(void)) {
     QAction *a = prvItem(menu, title, key, QB_ACTION_OTHER, 0);
     QObject::connect(a, &QAction::triggered, a, [run] {
@@ -341,10 +336,8 @@ void fMenusBuild(void) {
     pAppMenu->addSeparator();
     fMenusAddItem(pAppMenu, "Preferences...", ",", QB_ACTION_PREFERENCES, 0);
     pAppMenu->addSeparator();
-    prvAddOwnItem(pAppMenu, QString("Hide %1").arg(name), "h", prvHideApplication);
-    // Other programs' windows are the window manager's: nothing to hide here.
-    fMenusAddItem(pAppMenu, "Hide Others", nullptr, QB_ACTION_NONE, 0);
-    prvAddOwnItem(pAppMenu, "Show All", nullptr, prvShowAll);
+    // Other programs' windows are the window manager's: no Hide Others or Show All here.
+    prvAddOwnItem(pAppMenu, "Minimize", "m", prvMinimize);
     pAppMenu->addSeparator();
     fMenusAddItem(pAppMenu, QString("Quit %1").arg(name), "q", QB_ACTION_TERMINATE, 0);
 

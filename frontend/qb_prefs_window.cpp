@@ -144,24 +144,26 @@ int32_t prvPrefsProductLayout(const QBEmulatorPref *prefs, std::vector<QBProduct
 
 namespace {
 
-// By Mac virtual key code; codes without a name of their own show the code.
+// By Mac virtual key code, named as a PC keyboard labels the key in that place (Alt where the
+// Mac has Option, Super for Command, Insert for Help, Delete for Forward Delete); codes
+// without a key of their own show the code.
 // clang-format off
 const char *const pKeyNames[MAX_KEYS] = {
     /* 0x00 */ "A", "S", "D", "F", "H", "G", "Z", "X",
-    /* 0x08 */ "C", "V", "Section", "B", "Q", "W", "E", "R",
+    /* 0x08 */ "C", "V", "< >", "B", "Q", "W", "E", "R",
     /* 0x10 */ "Y", "T", "1", "2", "3", "4", "6", "5",
     /* 0x18 */ "=", "9", "7", "-", "8", "0", "]", "O",
-    /* 0x20 */ "U", "[", "I", "P", "Return", "L", "J", "'",
+    /* 0x20 */ "U", "[", "I", "P", "Enter", "L", "J", "'",
     /* 0x28 */ "K", ";", "\\", ",", "/", "N", "M", ".",
-    /* 0x30 */ "Tab", "Space", "`", "Delete", "0x34", "Escape", "Right Command", "Command",
-    /* 0x38 */ "Shift", "Caps Lock", "Option", "Control", "Right Shift", "Right Option", "Right Control", "Function",
-    /* 0x40 */ "F17", "Keypad .", "0x42", "Keypad *", "0x44", "Keypad +", "0x46", "Keypad Clr",
+    /* 0x30 */ "Tab", "Space", "`", "Backspace", "0x34", "Escape", "Right Super", "Super",
+    /* 0x38 */ "Shift", "Caps Lock", "Alt", "Ctrl", "Right Shift", "AltGr", "Right Ctrl", "Fn",
+    /* 0x40 */ "F17", "Keypad .", "0x42", "Keypad *", "0x44", "Keypad +", "0x46", "Num Lock",
     /* 0x48 */ "Volume Up", "Volume Down", "Mute", "Keypad /", "Keypad Enter", "0x4D", "Keypad -", "F18",
     /* 0x50 */ "F19", "Keypad =", "Keypad 0", "Keypad 1", "Keypad 2", "Keypad 3", "Keypad 4", "Keypad 5",
     /* 0x58 */ "Keypad 6", "Keypad 7", "F20", "Keypad 8", "Keypad 9", "JIS Yen", "JIS Underscore", "JIS Keypad Comma",
     /* 0x60 */ "F5", "F6", "F7", "F3", "F8", "F9", "JIS Eisu", "F11",
-    /* 0x68 */ "JIS Kana", "F13", "F16", "F14", "0x6C", "F10", "0x6E", "F12",
-    /* 0x70 */ "0x70", "F15", "Help", "Home", "Page Up", "Forward Delete", "F4", "End",
+    /* 0x68 */ "JIS Kana", "Print Screen", "F16", "Scroll Lock", "0x6C", "F10", "Menu", "F12",
+    /* 0x70 */ "0x70", "Pause", "Insert", "Home", "Page Up", "Delete", "F4", "End",
     /* 0x78 */ "F2", "Page Down", "F1", "Left Arrow", "Right Arrow", "Down Arrow", "Up Arrow", "",
 };
 // clang-format on

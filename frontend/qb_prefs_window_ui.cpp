@@ -256,6 +256,18 @@ void prvPrefsResize(int32_t width, int32_t contentHeight) {
     // Qt keeps the top-left corner where it is, so the top edge stays.
     pPrefs.content->setFixedSize(width, contentHeight);
     pPrefs.window->setFixedSize(width, contentHeight + prvToolbarHeight());
+    // A window grown past the screen's edge moves back inside, so every control stays in
+    // reach; a window on no screen stays where it is.
+    QScreen *screen = pPrefs.window->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = pPrefs.window->frameGeometry();
+    int dx = 0, dy = 0;
+    if (frame.right() > area.right()) dx = area.right() - frame.right();
+    if (frame.left() + dx < area.left()) dx = area.left() - frame.left();
+    if (frame.bottom() > area.bottom()) dy = area.bottom() - frame.bottom();
+    if (frame.top() + dy < area.top()) dy = area.top() - frame.top();
+    if (dx || dy) pPrefs.window->move(pPrefs.window->pos() + QPoint(dx, dy));
 }
 
 void prvPrefsPlace(QWidget *control, int32_t x, int32_t y, int32_t width, int32_t height) {

@@ -282,7 +282,7 @@ void fPageSetup(void) {
 QString fAboutCredits(void) {
     char credits[256];
     snprintf(
-        credits, sizeof credits, "Original version by %s\nMacintosh version by %s",
+        credits, sizeof credits, "Original version by %s\nLinux version by %s",
         field_text(gConfigParameters->original_author, sizeof gConfigParameters->original_author)
             .toUtf8()
             .constData(),

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <cstring>
 
 #include "qb_app.h"
 #include "qb_file.h"
@@ -107,9 +108,20 @@ void fWindowSetMinSize() {
     gWindow->setSizeIncrement(1, 1);
 }
 
+std::string fWindowTitle(const char *path) {
+    const std::string product(
+        gConfigParameters->app_name,
+        strnlen(gConfigParameters->app_name, sizeof gConfigParameters->app_name));
+    if (!path || !*path) return product;
+    // The open file's name first, as this desktop's windows show their document.
+    const char *slash = strrchr(path, '/');
+    return std::string(slash ? slash + 1 : path) + " \u2014 " + product;
+}
+
 void fWindowSetRepresentedURL(const char *path) {
     if (!gWindow) return;
     gWindow->setWindowFilePath(path ? QString::fromUtf8(path) : QString());
+    gWindow->setWindowTitle(QString::fromStdString(fWindowTitle(path)));
 }
 
 uint8_t fWindowIsKey() { return gWindow && gWindow->isActiveWindow() ? 1 : 0; }
@@ -133,7 +145,7 @@ void fWindowCreate() {
 
     gWindow = new QWidget(nullptr, Qt::Window);
     gWindow->setAttribute(Qt::WA_DeleteOnClose, false);
-    gWindow->setWindowTitle(QString::fromUtf8(gConfigParameters->app_name));
+    gWindow->setWindowTitle(QString::fromStdString(fWindowTitle(gCurrentFileURL.c_str())));
     QPalette palette = gWindow->palette();
     palette.setColor(QPalette::Window, Qt::black);
     gWindow->setPalette(palette);

@@ -5,11 +5,16 @@
 // Main thread only. Toolkit-free interface.
 #pragma once
 #include <cstdint>
+#include <string>
 
 void fWindowCreate(); // creates (or re-creates) the window
 void fWindowClose();  // the teardown
 uint8_t fWindowExists();
-void fWindowSetRepresentedURL(const char *path); // UTF-8 path or NULL; the window's file
+// UTF-8 path or NULL: the window's file, whose name leads the title ("game.rom — Ombrel").
+void fWindowSetRepresentedURL(const char *path);
+// The window's title for that file: its name, an em dash and the product's name; the product's
+// name alone without a file.
+std::string fWindowTitle(const char *path);
 void fWindowSetMinSize();
 uint8_t fWindowIsKey();
 void fQuit();             // teardown when a window exists, then the event loop stops

@@ -2,6 +2,7 @@
 // (start-up failures come before it); without a display, and off the main thread, the alert is
 // only printed.
 #include "alert.h"
+#include "display.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -29,7 +30,12 @@ QApplication *application() {
     static int argc = 1;
     static char name[] = "ombrel";
     static char *argv[] = {name, nullptr};
-    static QApplication *made = new QApplication(argc, argv);
+    static QApplication *made = [] {
+        display_guard_begin();
+        auto *app = new QApplication(argc, argv);
+        display_guard_end();
+        return app;
+    }();
     return made;
 }
 

@@ -9,6 +9,7 @@
 #include <QFileSystemModel>
 #include <QHash>
 #include <QSortFilterProxyModel>
+#include <strings.h>
 
 namespace {
 
@@ -52,10 +53,23 @@ void panels_set_hooks(OpenPanelHook open, SavePanelHook save) {
     pSaveHook = save;
 }
 
+std::string panels_with_extension(const std::string &path, const char *extension) {
+    if (!extension || !*extension || path.empty()) return path;
+    const std::string suffix = std::string(".") + extension;
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > suffix.size() &&
+        strcasecmp(name.c_str() + name.size() - suffix.size(), suffix.c_str()) == 0)
+        return path;
+    return path + suffix;
+}
+
 bool panels_open(const OpenPanelOptions &options, std::string &path) {
     if (pOpenHook) return pOpenHook(options, path);
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // Choosing a file to read changes nothing on disk: no new folder, rename or delete.
+    dialog.setOption(QFileDialog::ReadOnly, true);
     dialog.setWindowTitle(QString::fromUtf8(options.message ? options.message : ""));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -73,7 +87,11 @@ bool panels_open(const OpenPanelOptions &options, std::string &path) {
 }
 
 bool panels_save(const SavePanelOptions &options, std::string &path) {
-    if (pSaveHook) return pSaveHook(options, path);
+    if (pSaveHook) {
+        const bool chosen = pSaveHook(options, path);
+        if (chosen) path = panels_with_extension(path, options.extension);
+        return chosen;
+    }
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setWindowTitle(QString::fromUtf8(options.message ? options.message : ""));
@@ -86,6 +104,9 @@ bool panels_save(const SavePanelOptions &options, std::string &path) {
     }
     if (options.proposed_name) dialog.selectFile(QString::fromUtf8(options.proposed_name));
     bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    if (chosen) path = dialog.selectedFiles().first().toStdString();
+    // A name with another extension gets the panel's own added.
+    if (chosen)
+        path =
+            panels_with_extension(dialog.selectedFiles().first().toStdString(), options.extension);
     return chosen;
 }

@@ -19,8 +19,13 @@ struct SavePanelOptions {
     const char *extension; // the one allowed extension, without its dot
 };
 
+// The open panel is read-only: it offers no new folder, rename or delete.
 bool panels_open(const OpenPanelOptions &options, std::string &path);
+// The save panel's path ends in ".extension" (any case); a name with another one gets it added.
 bool panels_save(const SavePanelOptions &options, std::string &path);
+
+// path with ".extension" added unless its file name already ends so, ignoring case.
+std::string panels_with_extension(const std::string &path, const char *extension);
 
 typedef bool (*OpenPanelHook)(const OpenPanelOptions &options, std::string &path);
 typedef bool (*SavePanelHook)(const SavePanelOptions &options, std::string &path);

@@ -64,7 +64,8 @@ int main(int argc, char **argv) {
             &s, {{"QB::Video::BlitterSize", c.size}, {"QB::Interface::DisplayFrameRate", 1}},
             {{"QB::Video::BlitterType", c.type}});
         const pid_t child = xsession_launch(&s, OMBREL_PROGRAM, {OMBREL_CART_PICTURE}, "");
-        const unsigned long window = xsession_find_window(&s, "Ombrel", 20);
+        const unsigned long window =
+            xsession_find_window(&s, xsession_window_title(OMBREL_CART_PICTURE).c_str(), 20);
         if (!window) {
             fprintf(stderr, "%s: no window\n", c.name);
             xsession_wait(child, 0);

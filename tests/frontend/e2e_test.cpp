@@ -84,7 +84,9 @@ TEST_F(EndToEnd, WindowShowsTheConsoleFrameAndClosingEndsTheProgram) {
         const pid_t child =
             xsession_launch(&gSession, OMBREL_PROGRAM, args, c.viaStdin ? OMBREL_CART_PICTURE : "");
         ASSERT_GT(child, 0);
-        const unsigned long window = xsession_find_window(&gSession, "Ombrel", 20);
+        // A cartridge from standard input has no file to name in the title.
+        const std::string title = xsession_window_title(c.viaStdin ? "" : OMBREL_CART_PICTURE);
+        const unsigned long window = xsession_find_window(&gSession, title.c_str(), 20);
         if (!window) {
             xsession_wait(child, 0);
             FAIL() << "no window";
@@ -114,7 +116,8 @@ TEST_F(EndToEnd, TerminationSignalRunsTheTeardownAndEndsCleanly) {
     for (int sig : signals) {
         const pid_t child = xsession_launch(&gSession, OMBREL_PROGRAM, {OMBREL_CART_PICTURE}, "");
         ASSERT_GT(child, 0);
-        const unsigned long window = xsession_find_window(&gSession, "Ombrel", 20);
+        const unsigned long window =
+            xsession_find_window(&gSession, xsession_window_title(OMBREL_CART_PICTURE).c_str(), 20);
         EXPECT_NE(window, 0u) << sig;
         kill(child, sig);
         EXPECT_EQ(xsession_wait(child, 15), 0) << sig;

@@ -300,7 +300,7 @@ TEST_F(Files, PanelsHandTheChosenFileToTheRightCallback) {
          false,
          false,
          {"save:Freeze Game State:Game State.frz:frz"},
-         {"freeze " + a}},
+         {"freeze " + a + ".frz"}}, // the state's extension added to the chosen name
         {fFileFreezePanel, false, false, true, {"save:Freeze Game State:Game State.frz:frz"}, {}},
     };
     for (const Case &c : cases) {
@@ -314,6 +314,134 @@ TEST_F(Files, PanelsHandTheChosenFileToTheRightCallback) {
         c.command();
         EXPECT_EQ(gPanels, c.panels);
         EXPECT_EQ(gConsole.log, c.console);
+    }
+    panels_set_hooks(nullptr, nullptr);
+}
+
+// Files that cannot be used are refused before the console hears of them: the game that runs
+// carries on, and one alert names the file and says why.
+TEST_F(Files, UnusableFilesLeaveTheRunningGameAndSayWhy) {
+    cfg.handle_openfilter = tesquin_handle_openfilter;
+    const std::string cart = std::string("\x55\xAA", 2) + std::string(4000, '\x11');
+    auto gz = [&](const char *name, const std::string &bytes, size_t keep) {
+        std::string p = (dir / name).string();
+        gzFile f = gzopen(p.c_str(), "wb");
+        gzwrite(f, bytes.data(), unsigned(bytes.size()));
+        gzclose(f);
+        if (keep) fs::resize_file(p, keep);
+        return p;
+    };
+    std::string large = (dir / "large.col").string();
+    {
+        std::ofstream out(large, std::ios::binary);
+        out << cart;
+        out.seekp(20 * 1024 * 1024 - 1);
+        out.put('\0');
+    }
+    std::string fifo = (dir / "pipe.col").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.col");
+    // The end record of a zip archive that holds no file.
+    const std::string empty_zip = std::string("PK\5\6", 4) + std::string(18, '\0');
+    struct Case {
+        std::string path;
+        const char *reason;
+    } cases[] = {
+        {file("notes.txt", "hello, world\n"), "It is not a cartridge image."},
+        {file("empty.col", ""), "It is not a cartridge image: it is empty."},
+        {gz("cut.col.gz", cart, 30), "It is a damaged archive."},
+        {file("empty.zip", empty_zip), "It is a damaged archive."},
+        {large, "It is too large for a cartridge image (more than 16 MB)."},
+        {gz("huge.col.gz", cart + std::string(17 * 1024 * 1024, '\0'), 0),
+         "It is too large for a cartridge image (more than 16 MB)."},
+        {(dir / "gone.col").string(), "It cannot be read: No such file or directory."},
+        {fifo, "It cannot be read: it is not a regular file."},
+        {(dir / "folder.col").string(), "It is a folder, not a cartridge image."},
+    };
+    for (const Case &c : cases) {
+        fake_reset();
+        gConsole = FakeConsole{};
+        gCurrentFileURL.clear();
+        ASSERT_EQ(fFileOpenURL(a.c_str()), 1);
+        snprintf(gFreezePath, sizeof gFreezePath, "%s", "/states/A.col.frz");
+        gFakeAlerts.clear();
+        EXPECT_EQ(fFileOpenURL(c.path.c_str()), 0) << c.path;
+        EXPECT_THAT(gConsole.log, ElementsAre("open A.col")) << c.path;
+        EXPECT_EQ(gCurrentFileURL, a);
+        EXPECT_EQ(gFake.represented, a);
+        EXPECT_STREQ(gFreezePath, "/states/A.col.frz");
+        EXPECT_THAT(gFake.recent, ElementsAre(Pair(a, 0))) << c.path;
+        const std::string name = fs::path(c.path).filename().string();
+        EXPECT_THAT(gFakeAlerts,
+                    ElementsAre("The file \u201C" + name + "\u201D cannot be opened. | " +
+                                c.reason + "\n" + c.path));
+    }
+    // A usable image in a gzip stream or a zip archive passes the checks.
+    gConsole = FakeConsole{};
+    gFakeAlerts.clear();
+    EXPECT_EQ(fFileOpenURL(gz("good.col.gz", cart, 0).c_str()), 1);
+    EXPECT_THAT(gConsole.log, ElementsAre("open good.col.gz"));
+    EXPECT_THAT(gFakeAlerts, ElementsAre());
+}
+
+// The console refusing a file that passed the checks closes the game, as the attempt has
+// emptied the slot, and says so.
+TEST_F(Files, ConsoleRefusalIsReported) {
+    ASSERT_EQ(fFileOpenURL(a.c_str()), 1);
+    gConsole.answer = 0;
+    EXPECT_EQ(fFileOpenURL(b.c_str()), 0);
+    EXPECT_THAT(gFakeAlerts, ElementsAre("The file \u201CB.col\u201D cannot be opened. | It is not "
+                                         "a cartridge image this console can use.\n" +
+                                         b));
+}
+
+// Freeze and Defrost through their panels: a state that cannot be written or read is reported
+// with its name and the reason; a success says nothing.
+TEST_F(Files, StatePanelsReportFailures) {
+    panels_set_hooks(answer_open, answer_save);
+    const std::string text = file("notes.txt", "hello");
+    struct Case {
+        void (*command)();
+        std::string choice;
+        int32_t answer;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {fFileFreezePanel, (dir / "Game State.frz").string(), 1, {}},
+        {fFileFreezePanel,
+         text + "/Game State.frz",
+         0,
+         {"The game state \u201CGame State.frz\u201D could not be saved. | Its folder cannot be "
+          "used: Not a directory.\n" +
+          text + "/Game State.frz"}},
+        {fFileFreezePanel,
+         (dir / "Game State.frz").string(),
+         0,
+         {"The game state \u201CGame State.frz\u201D could not be saved. | It could not be written "
+          "completely; the disk may be full.\n" +
+          (dir / "Game State.frz").string()}},
+        {fFileDefrostPanel, text, 1, {}},
+        {fFileDefrostPanel,
+         text,
+         0,
+         {"The game state \u201Cnotes.txt\u201D could not be restored. | It is not a game state of "
+          "this program, or it is damaged.\n" +
+          text}},
+        {fFileDefrostPanel,
+         (dir / "gone.frz").string(),
+         0,
+         {"The game state \u201Cgone.frz\u201D could not be restored. | It cannot be read: No such "
+          "file or directory.\n" +
+          (dir / "gone.frz").string()}},
+    };
+    for (const Case &c : cases) {
+        fake_reset();
+        gConsole = FakeConsole{};
+        gConsole.state_answer = c.answer;
+        cfg.handle_openpanel = nullptr;
+        gChoice = c.choice;
+        c.command();
+        EXPECT_EQ(gConsole.log.size(), 1u) << c.choice;
+        EXPECT_EQ(gFakeAlerts, c.alerts) << c.choice;
     }
     panels_set_hooks(nullptr, nullptr);
 }

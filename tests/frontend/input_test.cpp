@@ -57,8 +57,10 @@ TEST(KeyTable, KeyGroupsByPosition) {
         // modifiers, each side its own code
         {133, 55}, {134, 54}, {50, 56}, {62, 60}, {66, 57}, {64, 58}, {108, 61}, {37, 59},
         {105, 62},
+        // the Menu key as the contextual-menu key
+        {135, 110},
         // keys without a Mac counterpart, and codes outside the table
-        {0, QB_KEY_UNMAPPED}, {8, QB_KEY_UNMAPPED}, {135, QB_KEY_UNMAPPED},
+        {0, QB_KEY_UNMAPPED}, {8, QB_KEY_UNMAPPED}, {92, QB_KEY_UNMAPPED},
         {255, QB_KEY_UNMAPPED}, {256, QB_KEY_UNMAPPED}, {0xFFFFFFFFu, QB_KEY_UNMAPPED},
     };
     // clang-format on
@@ -244,7 +246,7 @@ const ScriptCase kCases[] = {
     {"raw mode: release-all forgets the modifiers without callbacks", true, true,
      {{'d', 50, 0}, {'R', 0, 0}, {'d', 64, 0}}, "d56 d58 ", {}, 0},
     {"keys without a Mac code are dropped", true, false,
-     {{'d', 135, 'm'}, {'d', 0, 'x'}, {'u', 135, 'm'}}, "", {}, 0},
+     {{'d', 92, 'm'}, {'d', 0, 'x'}, {'u', 92, 'm'}}, "", {}, 0},
 };
 // clang-format on
 

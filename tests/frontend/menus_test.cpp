@@ -111,9 +111,7 @@ TEST_F(Menus, ConsoleTablesGiveTheWholeBar) {
                 ElementsAre(row("About Ombrel", "", QB_ACTION_ABOUT, "0"), "-",
                             "Ombrel on the Web >", "-",
                             row("Preferences...", "Ctrl+,", QB_ACTION_PREFERENCES, "0"), "-",
-                            row("Hide Ombrel", "Ctrl+H", QB_ACTION_OTHER, "0"),
-                            row("Hide Others", "", QB_ACTION_NONE, "0"),
-                            row("Show All", "", QB_ACTION_OTHER, "0"), "-",
+                            row("Minimize", "Ctrl+M", QB_ACTION_OTHER, "0"), "-",
                             row("Quit Ombrel", "Ctrl+Q", QB_ACTION_TERMINATE, "0")));
     EXPECT_THAT(describe(top(1)),
                 ElementsAre(row("Open...", "Ctrl+O", QB_ACTION_OPEN, "QBop"), "Open Recent >",

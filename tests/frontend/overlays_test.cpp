@@ -166,7 +166,8 @@ TEST_F(Overlays, PlacardShowsFadesAndEnds) {
         Image f(256, 192, 0x03E0);
         fPlacardDraw(f.image(), f.w, f.h);
         EXPECT_EQ(f.at(10 + 5, 192 - 30 + 5), c.inside) << c.at;
-        EXPECT_EQ(f.at(9, 192 - 30 + 5), 0x03E0) << c.at; // left of the placard
+        EXPECT_EQ(f.at(10, 192 - 30 + 5), c.inside) << c.at; // the placard's left column
+        EXPECT_EQ(f.at(9, 192 - 30 + 5), 0x03E0) << c.at;    // left of the placard
         EXPECT_EQ(bool(fPlacardActive()), c.active) << c.at;
     }
 }

@@ -22,6 +22,7 @@ namespace {
 std::map<std::string, int> gAsked;
 fs::path gDir;
 std::map<std::string, bool> gEnabled;
+bool gReadOnly = false, gModelReadOnly = false;
 
 bool only_roms(const char *path) {
     gAsked[fs::path(path).filename().string()]++;
@@ -38,6 +39,8 @@ void inspect(void *panel) {
         auto *proxy = dialog->proxyModel();
         auto *model = proxy ? qobject_cast<QFileSystemModel *>(proxy->sourceModel()) : nullptr;
         bool ready = model != nullptr;
+        gReadOnly = dialog->testOption(QFileDialog::ReadOnly);
+        gModelReadOnly = model && model->isReadOnly();
         for (const char *name : {"game.rom", "notes.txt", "sub"}) {
             QModelIndex source = ready
                                      ? model->index(QString::fromStdString((gDir / name).string()))
@@ -76,7 +79,37 @@ TEST(OpenPanel, RefusedFilesAreDisabled) {
     EXPECT_TRUE(gEnabled["sub"]);
     EXPECT_EQ(gAsked.count("sub"), 0u);
     EXPECT_EQ(gAsked["notes.txt"], 1);
+    // Nothing on disk can be changed from it: no new folder, rename or delete.
+    EXPECT_TRUE(gReadOnly);
+    EXPECT_TRUE(gModelReadOnly);
     fs::remove_all(gDir);
+}
+
+bool save_as(const SavePanelOptions &, std::string &path) {
+    path = "/saves/Game.col";
+    return true;
+}
+
+TEST(SavePanel, TheChosenFileGetsThePanelsExtension) {
+    struct Case {
+        const char *path, *extension, *result;
+    } cases[] = {
+        {"/d/Game State.frz", "frz", "/d/Game State.frz"},
+        {"/d/SHOT.PNG", "png", "/d/SHOT.PNG"},
+        {"/d/shot.jpg", "png", "/d/shot.jpg.png"},
+        {"/d/take", "wav", "/d/take.wav"},
+        {"/d/.wav", "wav", "/d/.wav.wav"},
+        {"/d.frz/state", "frz", "/d.frz/state.frz"},
+        {"/d/x.wav", nullptr, "/d/x.wav"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(panels_with_extension(c.path, c.extension), c.result) << c.path;
+    // The same rule holds for whatever answers in place of the dialog.
+    panels_set_hooks(nullptr, save_as);
+    std::string chosen;
+    ASSERT_TRUE(panels_save(SavePanelOptions{"Freeze", "Game State.frz", "frz"}, chosen));
+    EXPECT_EQ(chosen, "/saves/Game.col.frz");
+    panels_set_hooks(nullptr, nullptr);
 }
 
 int main(int argc, char **argv) {

@@ -471,7 +471,7 @@ TEST_F(PrefsWindow, InputTabShowsEveryButtonWithinTheScreen) {
     EXPECT_EQ(t->model()->rowCount(), 43);
     EXPECT_EQ(key_cell("P1 Up"), "Up Arrow");
     EXPECT_EQ(key_cell("Turbo"), "T");
-    EXPECT_EQ(key_cell("P1 Fire 1"), "Option");
+    EXPECT_EQ(key_cell("P1 Fire 1"), "Alt");
     const int toolbar = pPrefs.toolbar->sizeHint().height();
     const int visible = pPrefs.window->screen()->availableGeometry().height();
     int h = 43 * 19 + 24;
@@ -479,6 +479,24 @@ TEST_F(PrefsWindow, InputTabShowsEveryButtonWithinTheScreen) {
     EXPECT_EQ(t->height(), h);
     EXPECT_EQ(pPrefs.content->height(), 82 + h);
     EXPECT_EQ(pPrefs.content->width(), 300);
+    // The grown window stays on the screen, so "Reset Key Mappings" can be reached.
+    const QRect area = pPrefs.window->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(pPrefs.window->frameGeometry()))
+        << pPrefs.window->frameGeometry().y() << "+" << pPrefs.window->frameGeometry().height();
+    QPushButton *reset = pPrefs.window->findChild<QPushButton *>();
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->text(), "Reset Key Mappings");
+    const QRect button(reset->mapToGlobal(QPoint(0, 0)), reset->size());
+    EXPECT_TRUE(area.contains(button));
+}
+
+TEST_F(PrefsWindow, MoreTabHeight) {
+    fPrefsShowWindow();
+    fPrefsSelectTab(QB_PREFS_TAB_MORE);
+    const int toolbar = pPrefs.toolbar->sizeHint().height();
+    EXPECT_EQ(pPrefs.window->height(), 435 - 22);
+    EXPECT_EQ(pPrefs.content->height(), 435 - 22 - toolbar);
+    EXPECT_EQ(pPrefs.content->width(), 490);
 }
 
 TEST_F(PrefsWindow, AKeyGoesToTheSelectedButtonAndLeavesTheOtherOne) {
@@ -512,7 +530,7 @@ TEST_F(PrefsWindow, AKeyGoesToTheSelectedButtonAndLeavesTheOtherOne) {
     EXPECT_EQ(key_of("P1 Fire 1"), 127);
     EXPECT_EQ(key_of("P2 Up"), 31);
     open_input_tab();
-    EXPECT_EQ(key_cell("P1 Up"), "Option");
+    EXPECT_EQ(key_cell("P1 Up"), "Alt");
 }
 
 TEST_F(PrefsWindow, ModifierLatches) {
@@ -551,7 +569,7 @@ TEST_F(PrefsWindow, KeysWithoutACodeAndUnselectedTables) {
     QApplication::sendEvent(t, &a);
     EXPECT_EQ(key_of("P2 Left"), 0);
     // Keys without a Mac code change nothing.
-    QKeyEvent unmapped(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, 135, 0, 0);
+    QKeyEvent unmapped(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, 92, 0, 0);
     QApplication::sendEvent(t, &unmapped);
     QTest::keyClick(t, Qt::Key_LaunchMail);
     EXPECT_EQ(key_of("P2 Left"), 0);
@@ -609,14 +627,36 @@ TEST(PrefsKeyNames, NamesByCode) {
         int32_t code;
         const char *name;
     };
+    // The keys as a PC keyboard labels them.
     const Row rows[] = {
-        {0, "A"},          {10, "Section"},
-        {42, "\\"},        {50, "`"},
-        {52, "0x34"},      {54, "Right Command"},
-        {63, "Function"},  {77, "0x4D"},
-        {112, "0x70"},     {117, "Forward Delete"},
-        {126, "Up Arrow"}, {127, ""},
-        {128, ""},         {255, ""},
+        {0, "A"},
+        {10, "< >"},
+        {36, "Enter"},
+        {42, "\\"},
+        {50, "`"},
+        {51, "Backspace"},
+        {52, "0x34"},
+        {54, "Right Super"},
+        {55, "Super"},
+        {56, "Shift"},
+        {58, "Alt"},
+        {59, "Ctrl"},
+        {61, "AltGr"},
+        {62, "Right Ctrl"},
+        {63, "Fn"},
+        {71, "Num Lock"},
+        {77, "0x4D"},
+        {105, "Print Screen"},
+        {107, "Scroll Lock"},
+        {110, "Menu"},
+        {112, "0x70"},
+        {113, "Pause"},
+        {114, "Insert"},
+        {117, "Delete"},
+        {126, "Up Arrow"},
+        {127, ""},
+        {128, ""},
+        {255, ""},
         {-1, ""},
     };
     for (const Row &r : rows)

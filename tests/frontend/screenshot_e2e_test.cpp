@@ -57,7 +57,8 @@ class ScreenshotsUnderXvfb : public testing::Test {
     unsigned long launch_focused(pid_t *child) {
         *child = xsession_launch(&gSession, OMBREL_PROGRAM, {OMBREL_CART_PICTURE}, "");
         if (*child <= 0) return 0;
-        const unsigned long window = xsession_find_window(&gSession, "Ombrel", 20);
+        const unsigned long window =
+            xsession_find_window(&gSession, xsession_window_title(OMBREL_CART_PICTURE).c_str(), 20);
         if (!window) {
             xsession_wait(*child, 0);
             return 0;

@@ -233,12 +233,12 @@ TEST_F(Screenshots, AboutCreditsKeepTheirLineBreak) {
     snprintf(cfg.original_author, sizeof cfg.original_author, "Ada Example");
     snprintf(cfg.macintosh_author, sizeof cfg.macintosh_author, "Bo Sample");
     EXPECT_EQ(fAboutCredits().toStdString(),
-              "Original version by Ada Example\nMacintosh version by Bo Sample");
+              "Original version by Ada Example\nLinux version by Bo Sample");
     // Fields filled to their last byte without an end are read no further.
     memset(cfg.original_author, 'a', sizeof cfg.original_author);
     memset(cfg.macintosh_author, 'b', sizeof cfg.macintosh_author);
     const std::string credits = fAboutCredits().toStdString();
-    EXPECT_EQ(credits, "Original version by " + std::string(64, 'a') + "\nMacintosh version by " +
+    EXPECT_EQ(credits, "Original version by " + std::string(64, 'a') + "\nLinux version by " +
                            std::string(64, 'b'));
 }
 

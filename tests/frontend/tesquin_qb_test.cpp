@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "console/tesquin.h"
 #include "console/tesquin_qb.h"
+#include "frontend/mkofile/mkofile.h"
 #include "core_fakes.h"
 #include "qb_main.h"
 
@@ -107,7 +110,13 @@ TEST(ControllerWord, FromTheButtonRecords) {
         {{23}, 0x00400000},     // P2 Fire 2: bit 6 of controller 2's keypad byte only
         {{18, 22}, 0x48000000}, // P2 Left and Fire 1
         {{24}, 0x00050000},     // P2 key 0
-        {{36, 41}, 0},          // front-end keys never reach the controllers
+        {{9}, 0x0003},          // P1 keys 3, 4, 5 and 6
+        {{10}, 0x000D},
+        {{11}, 0x000C},
+        {{12}, 0x0001},
+        {{32}, 0x000E0000}, // P2 keys 8 and 9
+        {{33}, 0x00040000},
+        {{36, 41}, 0}, // front-end keys never reach the controllers
     };
     for (const Case &c : cases) {
         QBButton buttons[TESQUIN_BUTTON_COUNT + 1];
@@ -258,4 +267,119 @@ TEST_F(HostCallbacks, OptionChangesReachTheLayerSwitches) {
     tesquin_prefs[1].currentValue = 1;
     tesquin_handle_prefsupdate();
     EXPECT_EQ(tesquin_show_background, 1);
+}
+
+namespace {
+
+void put16(std::vector<uint8_t> &out, uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+void put32(std::vector<uint8_t> &out, uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// A zip archive holding data as its one stored entry.
+std::vector<uint8_t> stored_zip(const std::vector<uint8_t> &data) {
+    const uint32_t crc = uint32_t(crc32(0, data.data(), uInt(data.size())));
+    const uint32_t size = uint32_t(data.size());
+    const std::string name = "game.col";
+    std::vector<uint8_t> z;
+    put32(z, 0x04034B50);
+    for (uint32_t v : {20u, 0u, 0u, 0u, 0u})
+        put16(z, v);
+    put32(z, crc);
+    put32(z, size);
+    put32(z, size);
+    put16(z, uint32_t(name.size()));
+    put16(z, 0);
+    z.insert(z.end(), name.begin(), name.end());
+    z.insert(z.end(), data.begin(), data.end());
+    const uint32_t directory = uint32_t(z.size());
+    put32(z, 0x02014B50);
+    for (uint32_t v : {20u, 20u, 0u, 0u, 0u, 0u})
+        put16(z, v);
+    put32(z, crc);
+    put32(z, size);
+    put32(z, size);
+    put16(z, uint32_t(name.size()));
+    for (uint32_t v : {0u, 0u, 0u, 0u})
+        put16(z, v);
+    put32(z, 0);
+    put32(z, 0);
+    z.insert(z.end(), name.begin(), name.end());
+    const uint32_t directory_size = uint32_t(z.size()) - directory;
+    put32(z, 0x06054B50);
+    for (uint32_t v : {0u, 0u, 1u, 1u})
+        put16(z, v);
+    put32(z, directory_size);
+    put32(z, directory);
+    put16(z, 0);
+    return z;
+}
+
+std::vector<uint8_t> gzipped(const std::vector<uint8_t> &data) {
+    uLongf size = compressBound(uLong(data.size())) + 32;
+    std::vector<uint8_t> out(size);
+    z_stream z = {};
+    deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    z.next_in = const_cast<Bytef *>(data.data());
+    z.avail_in = uInt(data.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Runs the standard-input load with the file at path as standard input.
+void load_from_stdin(const std::string &path) {
+    const int in = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(in, 0);
+    const int saved = dup(STDIN_FILENO);
+    dup2(in, STDIN_FILENO);
+    close(in);
+    clearerr(stdin);
+    tesquin_qb_load_stdin();
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    clearerr(stdin);
+}
+
+} // namespace
+
+// A cartridge on standard input, plain, gzip-compressed or zipped, is loaded and counts as the
+// user's game; anything else leaves no game loaded.
+TEST_F(HostCallbacks, StandardInputCartridgeCountsAsTheLoadedGame) {
+    std::vector<uint8_t> cart(8192, 0x22);
+    cart[0] = 0x55;
+    cart[1] = 0xAA;
+    cart[100] = 0x77;
+    std::vector<uint8_t> cut = gzipped(cart);
+    cut.resize(cut.size() / 2);
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        uint8_t loaded;
+    } cases[] = {
+        {"plain", cart, 1},
+        {"gzip", gzipped(cart), 1},
+        {"zip", stored_zip(cart), 1},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, 0},
+        {"empty", {}, 0},
+        {"truncated gzip", cut, 0},
+    };
+    for (const Case &c : cases) {
+        tesquin_game_loaded = 0;
+        memset(tesquin_cartridge, 0xFF, 0x8000);
+        load_from_stdin(image("input", c.bytes));
+        EXPECT_EQ(tesquin_game_loaded, c.loaded) << c.what;
+        if (c.loaded) {
+            EXPECT_EQ(tesquin_cartridge[100], 0x77) << c.what;
+            EXPECT_EQ(tesquin_cartridge[8191], 0x22) << c.what;
+        }
+        EXPECT_EQ(mkofile_getbuffer(), nullptr) << c.what; // the loader holds nothing after
+    }
 }

@@ -31,6 +31,11 @@ static void prvSleep(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+// The program's windows come and go while the tests walk the window tree: a request about a
+// window that has just been destroyed (BadWindow, BadDrawable, BadMatch) answers as "not
+// there" instead of ending the test program, as Xlib's default handler would.
+static int prvIgnoreXError(Display *, XErrorEvent *) { return 0; }
+
 bool xsession_start(XSession *s, std::string *why) {
     char tmpl[] = "/tmp/ombrel-e2e-XXXXXX";
     if (!mkdtemp(tmpl)) {
@@ -74,6 +79,7 @@ bool xsession_start(XSession *s, std::string *why) {
         if (n >= 0)
             for (double t0 = prvNow(); prvNow() - t0 < 10 && !s->x; prvSleep(0.05))
                 if (Display *d = XOpenDisplay(name.c_str())) {
+                    XSetErrorHandler(prvIgnoreXError);
                     s->display = n;
                     s->xvfb = pid;
                     s->x = d;
@@ -139,13 +145,33 @@ pid_t xsession_launch(const XSession *s, const std::string &program,
     _exit(127);
 }
 
-static Window prvFind(Display *d, Window w, const char *title) {
+// The window's title in UTF-8: _NET_WM_NAME, else WM_NAME; empty when it has none.
+static std::string prvWindowName(Display *d, Window w) {
+    std::string out;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (format == 8) out.assign(reinterpret_cast<char *>(data), count);
+        XFree(data);
+        if (!out.empty()) return out;
+    }
     char *name = nullptr;
     if (XFetchName(d, w, &name) && name) {
-        const bool match = strcmp(name, title) == 0;
+        out = name;
         XFree(name);
+    }
+    return out;
+}
+
+static Window prvFind(Display *d, Window w, const char *title) {
+    if (prvWindowName(d, w) == title) {
         XWindowAttributes a;
-        if (match && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
+        if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
     }
     Window root, parent, *children = nullptr;
     unsigned int n = 0;
@@ -156,6 +182,12 @@ static Window prvFind(Display *d, Window w, const char *title) {
         if (children) XFree(children);
     }
     return found;
+}
+
+std::string xsession_window_title(const char *path) {
+    if (!path || !*path) return "Ombrel";
+    const char *slash = strrchr(path, '/');
+    return std::string(slash ? slash + 1 : path) + " \u2014 Ombrel";
 }
 
 unsigned long xsession_find_window(XSession *s, const char *title, double timeout) {

@@ -30,6 +30,10 @@ void xsession_write_prefs(const XSession *s, const std::vector<std::pair<std::st
 pid_t xsession_launch(const XSession *s, const std::string &program,
                       const std::vector<std::string> &args, const std::string &stdinPath);
 
+// The program's window title with the cartridge at path open ("game.rom — Ombrel"), or with
+// none (path empty).
+std::string xsession_window_title(const char *path);
+
 // The mapped top-level window whose name is title, waiting up to timeout seconds; 0 if none.
 unsigned long xsession_find_window(XSession *s, const char *title, double timeout);
 

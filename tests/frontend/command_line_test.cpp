@@ -1,0 +1,208 @@
+// The program as a process, without a display: --help, --version and unknown options answer
+// without opening a window, a missing display is one clear line and status 1, and a program
+// waiting for its cartridge on standard input ends on SIGINT and SIGTERM.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/cartridges/test_cartridges.h"
+
+namespace {
+
+struct Outcome {
+    int status = -1; // exit status, or 128 + signal
+    std::string out, err;
+};
+
+class CommandLine : public testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/ombrel-cli-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    void TearDown() override {
+        const std::string cmd = "rm -rf '" + dir + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+    }
+
+    // An environment without any display, with the temporary folder as home.
+    std::vector<std::string> env(const std::vector<std::string> &extra = {}) const {
+        std::vector<std::string> e = {"PATH=/usr/bin:/bin", "HOME=" + dir,
+                                      "XDG_CONFIG_HOME=" + dir + "/config",
+                                      "XDG_DATA_HOME=" + dir + "/data", "SDL_AUDIODRIVER=dummy"};
+        e.insert(e.end(), extra.begin(), extra.end());
+        return e;
+    }
+
+    pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &environment,
+                int input = -1) {
+        std::vector<char *> argv = {const_cast<char *>(OMBREL_PROGRAM)}, envp;
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string &v : environment)
+            envp.push_back(const_cast<char *>(v.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (input >= 0)
+            posix_spawn_file_actions_adddup2(&actions, input, 0);
+        else
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, OMBREL_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    std::string text(const char *name) const {
+        std::ifstream in(dir + "/" + name);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Waits for the child; a child still running after a minute is killed and fails the test.
+    Outcome finish(pid_t pid) {
+        Outcome r;
+        int status = 0;
+        for (int i = 0; i < 6000; i++) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (r.status < 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the program did not end";
+        }
+        r.out = text("out");
+        r.err = text("err");
+        return r;
+    }
+
+    Outcome run(const std::vector<std::string> &args, const std::vector<std::string> &environment) {
+        const pid_t pid = spawn(args, environment);
+        EXPECT_GT(pid, 0);
+        return pid > 0 ? finish(pid) : Outcome{};
+    }
+
+    std::string dir;
+};
+
+int lines(const std::string &s) {
+    int n = 0;
+    for (char c : s)
+        n += c == '\n';
+    return n;
+}
+
+// Without a display: an attempt to open a window would end with status 1, so each answer here
+// is given before any window.
+TEST_F(CommandLine, HelpVersionAndUnknownOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> out, err;
+    } cases[] = {
+        {{"--help"},
+         0,
+         {"Usage: ombrel [CARTRIDGE...]", "-stdin", "--version", ".col", ".zip",
+          "/config/Quenlaven/Ombrel.ini", "/data/Quenlaven/Ombrel/Saved States",
+          "quick screenshots"},
+         {}},
+        {{"-h"}, 0, {"Usage: ombrel"}, {}},
+        {{"--version"}, 0, {"Ombrel v0.4.4 (", "Quobrix Library v3.0"}, {}},
+        {{"game.col", "--version"}, 0, {"Ombrel v0.4.4 ("}, {}},
+        {{"--bogus"}, 2, {}, {"unknown option \"--bogus\"", "ombrel --help"}},
+        {{"-x", "--help"}, 2, {}, {"unknown option \"-x\""}},
+    };
+    for (const Case &c : cases) {
+        const Outcome r = run(c.args, env());
+        SCOPED_TRACE(c.args[0]);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const std::string &s : c.out)
+            EXPECT_NE(r.out.find(s), std::string::npos) << s << " in\n" << r.out;
+        for (const std::string &s : c.err)
+            EXPECT_NE(r.err.find(s), std::string::npos) << s << " in\n" << r.err;
+        if (c.out.empty()) {
+            EXPECT_EQ(r.out, "");
+        }
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+// No display, or one that cannot be reached: one line that says so and how to name one, and
+// status 1 (not the toolkit's abort).
+TEST_F(CommandLine, NoDisplayIsOneClearLine) {
+    struct Case {
+        std::vector<std::string> extra;
+        const char *line;
+    } cases[] = {
+        {{},
+         "ombrel: no display could be opened; set DISPLAY to a running X server (for "
+         "example DISPLAY=:0)\n"},
+        {{"DISPLAY=:9999"},
+         "ombrel: no display could be opened at DISPLAY=:9999; set DISPLAY "
+         "to a running X server (for example DISPLAY=:0)\n"},
+    };
+    for (const Case &c : cases) {
+        const Outcome r = run({OMBREL_CART_PICTURE}, env(c.extra));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.line);
+        EXPECT_EQ(lines(r.err), 1);
+    }
+}
+
+// The first argument of the system call the process waits in, as /proc shows it: "0 0x0" is
+// read from standard input.
+std::string syscall_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string number, first;
+    in >> number >> first;
+    return number + " " + first;
+}
+
+// Standard input that stays open without data: the program waits for it before any window, and
+// SIGINT or SIGTERM ends it there.
+TEST_F(CommandLine, SignalsEndAProgramWaitingOnStandardInput) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t pid = spawn({"-stdin"}, env({"DISPLAY=:9999"}), fds[0]);
+        close(fds[0]);
+        ASSERT_GT(pid, 0);
+        bool waiting = false;
+        for (int i = 0; i < 6000 && !waiting; i++) {
+            waiting = syscall_of(pid) == "0 0x0";
+            if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(waiting) << "never read standard input";
+        kill(pid, sig);
+        const Outcome r = finish(pid);
+        close(fds[1]);
+        EXPECT_EQ(r.status, 128 + sig) << r.err;
+    }
+}
+
+} // namespace

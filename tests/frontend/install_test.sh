@@ -1,0 +1,43 @@
+#!/bin/sh
+# A staged install (DESTDIR) of the build given as $1: the program, its desktop entry, the MIME
+# types its entry names and the icon it names are where the freedesktop.org rules look, and
+# the installed program runs.
+set -eu
+build=$1
+stage=$(mktemp -d /tmp/ombrel-install-XXXXXX)
+trap 'rm -rf "$stage"' EXIT
+fail() {
+  echo "install: $*" >&2
+  exit 1
+}
+
+DESTDIR=$stage cmake --install "$build" --prefix /usr >"$stage/log" || fail "cmake --install failed"
+root=$stage/usr
+program=$root/bin/ombrel
+entry=$root/share/applications/ombrel.desktop
+types=$root/share/mime/packages/ombrel.xml
+icon=$root/share/icons/hicolor/scalable/apps/ombrel.svg
+for f in "$program" "$entry" "$types" "$icon"; do
+  [ -f "$f" ] || fail "missing ${f#"$stage"}"
+done
+[ -x "$program" ] || fail "the program is not executable"
+
+# The entry opens one file given by the file manager, by the installed program's name.
+grep -qx 'Type=Application' "$entry" || fail "entry: no Type=Application"
+grep -qx 'Exec=ombrel %f' "$entry" || fail "entry: Exec is not 'ombrel %f'"
+grep -qx 'Icon=ombrel' "$entry" || fail "entry: Icon is not the installed icon's name"
+# Every type the entry opens is defined by the installed MIME file.
+mime=$(sed -n 's/^MimeType=//p' "$entry")
+[ -n "$mime" ] || fail "entry: no MimeType"
+for t in $(echo "$mime" | tr ';' ' '); do
+  grep -qF "<mime-type type=\"$t\">" "$types" || fail "MIME type $t is not defined"
+done
+# Cartridge images plain and compressed, and game states.
+for g in '*.col' '*.rom' '*.col.gz' '*.rom.gz' '*.col.zip' '*.rom.zip' '*.frz'; do
+  grep -qF "<glob pattern=\"$g\"" "$types" || fail "no MIME glob for $g"
+done
+grep -q '<svg ' "$icon" || fail "the icon is not an SVG picture"
+
+# The installed program answers without a display.
+"$program" --version | grep -q '^Ombrel v' || fail "the installed program does not run"
+echo "installed: $(cd "$root" && find . -type f | sort | tr '\n' ' ')"
