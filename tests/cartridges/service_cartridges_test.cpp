@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -90,6 +91,51 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- cruise_ch8_template.rom
+    {"CruiseTemplate", "cruise_ch8_template.rom",
+     [] {
+         // The ball (sprite generator 0; the bat uses another) bounces off the walls, a
+         // pixel a tick of its timer in each axis; every bounce starts sound 1.
+         auto ball = [] {
+             const uint16_t base = (vdp_registers[5] & 0x7F) << 7;
+             for (int s = 0; s < 32 && vdp_vram[base + 4 * s] != 0xD0; s++) {
+                 const uint8_t *e = &vdp_vram[base + 4 * s];
+                 if (e[0] != 0xD1 && e[2] == 0) return std::pair<int, int>{e[1], e[0]};
+             }
+             return std::pair<int, int>{-1, -1};
+         };
+         auto sounding = [] {
+             for (int ch = 0; ch < 4; ch++)
+                 if ((psg_state.registers[ch * 2 + 1] & 0x0F) != 0x0F) return true;
+             return false;
+         };
+         play(30);
+         std::vector<std::pair<int, int>> path;
+         std::vector<int> sound_starts;
+         bool was_sounding = sounding();
+         play(600, nullptr, [&](int f) {
+             path.push_back(ball());
+             const bool now = sounding();
+             if (now && !was_sounding) sound_starts.push_back(f);
+             was_sounding = now;
+         });
+         std::vector<int> bounces;
+         int moved = 0;
+         for (size_t f = 2; f < path.size(); f++) {
+             ASSERT_GE(path[f].first, 0) << "the ball shows, frame " << f;
+             const int dx0 = path[f - 1].first - path[f - 2].first;
+             const int dx1 = path[f].first - path[f - 1].first;
+             const int dy0 = path[f - 1].second - path[f - 2].second;
+             const int dy1 = path[f].second - path[f - 1].second;
+             if (dx1 || dy1) moved++;
+             if (dx0 * dx1 < 0 || dy0 * dy1 < 0) bounces.push_back(static_cast<int>(f));
+         }
+         EXPECT_GT(moved, 550) << "the ball moves on (nearly) every frame";
+         EXPECT_GE(bounces.size(), 4u) << "off the walls";
+         ASSERT_EQ(sound_starts.size(), bounces.size()) << "one sound per bounce";
+         for (size_t i = 0; i < bounces.size(); i++)
+             EXPECT_LE(std::abs(sound_starts[i] - bounces[i]), 3)
+                 << "bounce at frame " << bounces[i];
+     }},
 
 
     // ---- cruise_ch12_megablast.rom
