@@ -53,6 +53,42 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- os7lib_mobile_object.rom
+    {"os7lib_mobile_object", "os7lib_mobile_object.rom",
+     [] {
+         // The program moves its object (names 0x20-0x28 over a 3x3 area at the top of a blank
+         // screen) one pixel right per PUTOBJ, its X at 0x71CC. Whenever the area is seen whole it
+         // stands at X / 8 (X may have grown by one since that PUTOBJ); no frame shows more than
+         // its 9 names, so the names it left are put back.
+         std::vector<int> columns;
+         play(600, nullptr, [&](int frame) {
+             int ours = 0, others = 0, column = -1;
+             for (int at = 0; at < 768; at++) {
+                 uint8_t n = vdp_vram[0x1800 + at];
+                 if (n >= 0x20 && n <= 0x28 && at < 3 * 32) ours++;
+                 else if (n != 0) others++;
+                 if (n == 0x20) column = at;
+             }
+             EXPECT_EQ(others, 0) << "frame " << frame;
+             EXPECT_LE(ours, 9) << "frame " << frame;
+             if (ours != 9 || column < 0 || column > 29) return;
+             for (int k = 0; k < 9; k++)
+                 if (vdp_vram[0x1800 + 32 * (k / 3) + column + k % 3] != 0x20 + k) return;
+             // Drawn at X or X - 1: the area's column and its top-left generator (0x20, at VRAM
+             // 0x100: the figure's top-left quarter, at 0x81E0, shifted right by X % 8).
+             auto drawn_at = [&](int x) {
+                 if (column != (x >> 3)) return false;
+                 for (int r = 0; r < 8; r++)
+                     if (vdp_vram[0x100 + r] != (tesquin_memory_read(0x81E0 + r) >> (x & 7)))
+                         return false;
+                 return true;
+             };
+             int x = static_cast<int16_t>(ram_word(0x71CC));
+             EXPECT_TRUE(drawn_at(x) || drawn_at(x - 1))
+                 << "frame " << frame << ": area at column " << column << ", X " << x;
+             if (columns.empty() || columns.back() != column) columns.push_back(column);
+         });
+         EXPECT_GE(columns.size(), 6u) << "the figure is seen whole at several places";
+     }},
 
 
     // ---- os7lib_reflect_vertical.rom
