@@ -216,6 +216,52 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- cruise_ch16_tmsdemo.rom
+    // A graphics II screen animated from the frame interrupt, all three thirds in step: tile
+    // 0x45's pattern (top third) flips between a checkerboard and its inverse, tile 0x46's
+    // row colours (middle third) cycle through three sets, tile 0x47's colours (bottom third)
+    // swap their nibbles.
+    {"cruise_ch16_tmsdemo", "cruise_ch16_tmsdemo.rom",
+     [] {
+         play(30);
+         EXPECT_EQ(vdp_mode, VDP_MODE_GRAPHICS2);
+         EXPECT_GE(distinct_colours(), 8u);
+         auto vram = [](uint16_t at) { return Bytes(vdp_vram + at, vdp_vram + at + 8); };
+         struct Step {
+             Bytes pattern, middle, bottom;
+             std::vector<Pixel555> shown;
+         };
+         std::vector<Step> steps;
+         std::vector<int> when;
+         play(120, nullptr, [&](int f) {
+             Step s{vram(0x0228), vram(0x2A30), vram(0x3238), picture};
+             if (!steps.empty() && s.pattern == steps.back().pattern &&
+                 s.middle == steps.back().middle && s.bottom == steps.back().bottom)
+                 return;
+             steps.push_back(s);
+             when.push_back(f);
+         });
+         ASSERT_GE(steps.size(), 10u);
+         const Bytes checks = {0xCC, 0xCC, 0x33, 0x33, 0xCC, 0xCC, 0x33, 0x33};
+         for (size_t i = 1; i < steps.size(); i++) {
+             SCOPED_TRACE(testing::Message() << "step " << i << " at frame " << when[i]);
+             const Step &now = steps[i], &before = steps[i - 1];
+             EXPECT_TRUE(now.pattern == checks || before.pattern == checks);
+             for (size_t r = 0; r < 8; r++) {
+                 EXPECT_EQ(now.pattern[r], static_cast<uint8_t>(~before.pattern[r]));
+                 EXPECT_EQ(now.bottom[r],
+                           static_cast<uint8_t>(before.bottom[r] << 4 | before.bottom[r] >> 4));
+             }
+             EXPECT_NE(now.middle, before.middle);
+             if (i >= 3) {
+                 EXPECT_EQ(now.middle, steps[i - 3].middle) << "three colour sets";
+             }
+             EXPECT_NE(now.shown, before.shown) << "the picture follows";
+             if (i >= 2) {
+                 EXPECT_EQ(when[i] - when[i - 1], when[1] - when[0]) << "a steady beat";
+             }
+         }
+         EXPECT_GE(when[1] - when[0], 8);
+     }},
 
 
     // ---- cruise_ch20_megablast.rom
