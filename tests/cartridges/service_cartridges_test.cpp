@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@
 namespace {
 
 using namespace runner;
+
+// The sound chip: tone period (noise: control bits) and attenuation of channel 0-2 (tone
+// 1-3) or 3 (noise).
+int psg_tone(int channel) { return psg_state.registers[channel * 2]; }
+int psg_level(int channel) { return psg_state.registers[channel * 2 + 1]; }
 
 std::string os7_path(const std::string &file) {
     return std::string(OMBREL_TESTDATA_DIR) + "/cartridges/os7/" + file;
@@ -268,6 +274,11 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- pvcollib_helloworld.rom
+    {"pvcollib_helloworld", "pvcollib_helloworld.rom",
+     [] {
+         frames(60);
+         EXPECT_EQ(name_rows()[10].substr(10, 12), "HELLO WORLD!");
+     }},
 
 
     // ---- pvcollib_random.rom
@@ -301,6 +312,34 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- pvcollib_audio_simplesound.rom
+    {"pvcollib_audio_simplesound", "pvcollib_audio_simplesound.rom",
+     [] {
+         // Silent until a joystick direction starts its sound.
+         play(100, nullptr, [](int f) {
+             for (int ch = 0; ch < 4; ch++) EXPECT_EQ(psg_level(ch), 15) << "frame " << f;
+         });
+         EXPECT_TRUE(screen_shows("PUSH PAD FOR SOUNDS")) << "its text";
+         struct Direction {
+             uint32_t word; // controller 1's joystick side: 0x100 up, 0x200 right, 0x400 down
+             int channel;   // the one that sounds
+         };
+         constexpr uint32_t right = 0x0200;
+         for (Direction d : {Direction{right, 1}, {0x0400, 3}, {0x0100, 0}}) {
+             std::vector<int> heard;
+             auto hold = [&](int f) { return f < 4 ? d.word : 0; };
+             auto listen = [&](int) {
+                 if (psg_level(d.channel) < 15) heard.push_back(psg_tone(d.channel));
+             };
+             play(12, hold, listen);
+             EXPECT_GE(heard.size(), 6u) << "direction 0x" << std::hex << d.word;
+             if (d.word == right) {
+                 EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()) &&
+                             heard.front() < heard.back())
+                     << "its frequency-swept note rises in period";
+             }
+             frames(200); // until it has ended
+         }
+     }},
 
 
     // ---- pvcollib_games_diamond.rom
