@@ -3,6 +3,7 @@
 // are the ones written at the top of console/roms/objects.asm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -140,13 +141,17 @@ TEST(RomObjects, ActivateLeavesAMobileObjectWithNothingToPutBack) {
 
 // The 9 area generators: the background's (unless the figure goes alone) with the figure's
 // pixels added at (px, py) within the area; a cell off the screen has no background.
-Bytes expected_newgen(int x, int y, uint8_t combination) {
+// In graphics II (`thirds`) a background generator comes from its screen third, whose
+// generators differ from the first third's by 0x55 per third.
+uint8_t third_mark(int third) { return lo(0x55 * third); }
+Bytes expected_newgen(int x, int y, uint8_t combination, bool thirds = false) {
     Bytes area(72, 0);
     for (int k = 0; k < 9; k++) {
         int c = floor_div8(x) + k % 3, r = floor_div8(y) + k / 3;
         if (combination != 0 || c < 0 || c > 31 || r < 0 || r > 23) continue;
         for (int row = 0; row < 8; row++)
-            area[8 * k + row] = background_byte(background_name(r, c), row);
+            area[8 * k + row] =
+                background_byte(background_name(r, c), row) ^ (thirds ? third_mark(r / 8) : 0);
     }
     int px = x & 7, py = y & 7;
     for (int fy = 0; fy < 16; fy++)
@@ -192,6 +197,31 @@ INSTANTIATE_TEST_SUITE_P(
         ComposeCase{"list_indices", 45, 18, 0, {0, 1, 2, 3}},
         ComposeCase{"left_edge", -3, 60, 0, {M_FIRST, M_FIRST + 1, M_FIRST + 2, M_FIRST + 3}}),
     [](const testing::TestParamInfo<ComposeCase> &info) { return std::string(info.param.name); });
+
+TEST(RomObjects, InGraphicsTwoAMobileObjectUsesEachThird) {
+    mobile_fixture({M_FIRST, M_FIRST + 1, M_FIRST + 2, M_FIRST + 3});
+    call(0x1FD9, {.bc = 0x0002}); // WRITE_REGISTER: R0 = 2, graphics II
+    for (int third = 1; third < 3; third++) {
+        Bytes patterns;
+        for (int n = 0; n < 0x80; n++)
+            for (int r = 0; r < 8; r++)
+                patterns.push_back(background_byte(n, r) ^ third_mark(third));
+        set_vram(PATTERNS + 0x800 * third, patterns);
+    }
+    place(M_STATUS, 0, 43, 58); // rows 7 (first third) to 9 (second third)
+    putobj(M_OBJECT);
+    Bytes expected = expected_newgen(43, 58, 0, true);
+    EXPECT_EQ(peek(M_NEWGEN, 72), expected);
+    for (int third = 0; third < 3; third++) {
+        SCOPED_TRACE("third " + std::to_string(third));
+        EXPECT_EQ(vram(PATTERNS + 0x800 * third + M_FIRST * 8, 72), expected);
+        EXPECT_EQ(vram(COLOURS + 0x800 * third + M_FIRST * 8 - 1, 74), [] {
+            Bytes colours(74, M_COLOUR);
+            colours.front() = colours.back() = 0;
+            return colours;
+        }());
+    }
+}
 
 // ---- Sprite objects ------------------------------------------------------------------------
 
@@ -303,6 +333,52 @@ TEST(RomObjects, ActivateMovesASemiMobilesPatternsAndColours) {
     // Names 0x41-0x43 share colour group 8; the last generator's colour stays.
     EXPECT_EQ(vram(COLOURS + 7, 3), (Bytes{0, 0x3F, 0}));
 }
+
+struct SemiThirdsCase {
+    const char *name;
+    uint8_t type;
+    std::vector<int> thirds; // loaded
+};
+
+void PrintTo(const SemiThirdsCase &c, std::ostream *os) { *os << c.name; }
+
+class SemiMobileThirds : public testing::TestWithParam<SemiThirdsCase> {};
+
+TEST_P(SemiMobileThirds, InGraphicsTwoActivateLoadsTheThirdsItsTypeNames) {
+    const SemiThirdsCase &c = GetParam();
+    graphics_one();
+    call(0x1FD9, {.bc = 0x0002}); // WRITE_REGISTER: R0 = 2, graphics II
+    // 2 generators at 0x50, then their colours: 1 byte each (type 0x10) or 8 each.
+    constexpr uint16_t graphics = 0x8300, generators = 0x8310;
+    Bytes list;
+    for (int i = 0; i < 16; i++)
+        list.push_back(lo(0x11 * i + 3));
+    const bool one_colour = c.type & 0x10;
+    for (int i = 0; i < (one_colour ? 2 : 16); i++)
+        list.push_back(lo(0xA0 + i));
+    poke(generators, list);
+    poke(graphics, {c.type, 0x50, 2, lo(generators), hi(generators)});
+    poke(0x7040, {lo(graphics), hi(graphics), 0x50, 0x70});
+    activate(0x7040, true);
+    Bytes colours;
+    for (int i = 0; i < 16; i++)
+        colours.push_back(lo(0xA0 + (one_colour ? i / 8 : i)));
+    for (int third = 0; third < 3; third++) {
+        SCOPED_TRACE("third " + std::to_string(third));
+        bool loaded = std::find(c.thirds.begin(), c.thirds.end(), third) != c.thirds.end();
+        EXPECT_EQ(vram(PATTERNS + 0x800 * third + 0x50 * 8, 16),
+                  loaded ? Bytes(list.begin(), list.begin() + 16) : Bytes(16, 0));
+        EXPECT_EQ(vram(COLOURS + 0x800 * third + 0x50 * 8, 16), loaded ? colours : Bytes(16, 0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rom, SemiMobileThirds,
+                         testing::Values(SemiThirdsCase{"all_thirds", 0x00, {0, 1, 2}},
+                                         SemiThirdsCase{"middle_one_colour", 0x50, {1}},
+                                         SemiThirdsCase{"top_and_bottom", 0xA0, {0, 2}}),
+                         [](const testing::TestParamInfo<SemiThirdsCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 struct SemiCase {
     const char *name;
