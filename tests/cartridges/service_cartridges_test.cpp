@@ -271,6 +271,32 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- cruise_ch20_megablast.rom
+    {"cruise_ch20_megablast", "cruise_ch20_megablast.rom",
+     [] {
+         // The title music plays by itself: volume-swept notes on tone 1, a silent tone 3
+         // whose period drives the noise (noise control rate 3), and the songs repeat.
+         auto listen = [](int count) {
+             std::set<int> tone1_levels, tone3_periods;
+             int driven_noise = 0;
+             play(count, nullptr, [&](int) {
+                 if (psg_level(0) < 15) tone1_levels.insert(psg_level(0));
+                 if (psg_level(2) == 15) tone3_periods.insert(psg_tone(2));
+                 if (psg_level(3) < 15 && (psg_tone(3) & 3) == 3) driven_noise++;
+             });
+             EXPECT_GE(tone1_levels.size(), 5u) << "tone 1's attenuation sweeps";
+             EXPECT_GE(tone3_periods.size(), 4u) << "tone 3 steps its period silently";
+             EXPECT_GT(driven_noise, count / 10) << "noise driven by tone 3 is heard";
+         };
+         listen(600);
+         // The program's own character set: letters from 0x0B ('A'), space 0.
+         std::string prompt;
+         for (char ch : std::string("PRESS FIRE TO BEGIN"))
+             prompt += ch == ' ' ? '\0' : static_cast<char>(ch - 'A' + 0x0B);
+         EXPECT_EQ(name_rows()[20].substr(6, prompt.size()), prompt) << "the title's prompt";
+         frames(1800);
+         listen(600); // long after the songs' first pass
+     }},
+
 
 
     // ---- pvcollib_helloworld.rom
