@@ -31,19 +31,21 @@
 ; PUTOBJ draws the object's current frame at its status position:
 ; - semi-mobile: the frame's names at column X/8, row Y/8; names off the screen are skipped.
 ; - mobile: the 2x2-name figure at any pixel position over a 3x3-name area. The names saved in
-;   OLD_SCREEN are put back first, then the 9 names of the new area are saved; the 9 area
-;   generators are built in NEWGEN (row by row) and written to the pattern table at the first
-;   generator name, the area's names become first .. first + 8, and the frame's colour goes to
-;   their colour entries (graphics I: the groups of 8 names they fall in). B = 0: the figure's
-;   pixels are added over the background's generators; B non-zero: the figure alone. Frame
-;   names from first to first + number of generators - 1 are the generators in that order (the
-;   names ACTIVATE would give them); other names index the generator list directly.
-;   Background names inside first .. first + 8 count as blank.
+;   OLD_SCREEN are kept aside and the 9 names of the new area saved there (where it overlaps
+;   the old area, the names saved under the object); the 9 area generators are built in NEWGEN
+;   (row by row) and written to the pattern table at the first generator name; only then do
+;   the old names go back and the area's names become first .. first + 8, so the figure is off
+;   the screen only briefly. The frame's colour goes to their colour entries (graphics I: the
+;   groups of 8 names they fall in). B = 0: the figure's pixels are added over the
+;   background's generators; B non-zero: the figure alone. Frame names from first to first +
+;   number of generators - 1 are the generators in that order (the names ACTIVATE would give
+;   them); other names index the generator list directly. Other background names inside
+;   first .. first + 8 count as blank.
 ; - sprite: attribute bytes Y - 1 (the chip draws a sprite one line below its Y byte), X, the
 ;   frame's generator and its colour, staged in the first 4 bytes of WORK_BUFFER and written by
-;   PUT_VRAM as the object's sprite index (so through the sprite order with MUX_SPRITES set). X from -32 to -1 sets the early
-;   clock bit with X + 32. A sprite wholly outside X -32..255 or Y -32..191 gets Y byte 0xC0
-;   (below the screen), so the 0xD0 end mark is never written.
+;   PUT_VRAM as the object's sprite index (so through the sprite order with MUX_SPRITES set).
+;   X from -32 to -1 sets the early clock bit with X + 32. A sprite wholly outside X -32..255
+;   or Y -32..191 gets Y byte 0xC0 (below the screen), so the 0xD0 end mark is never written.
 ; - complex: each component's status gets its frame and the complex position plus its offset
 ;   for the complex object's frame, then the component is drawn with the same B.
 ; Whatever is off the screen is clipped.
@@ -674,7 +676,8 @@ M_COL           equ 13              ; the new area's column and row
 M_ROW           equ 14
 M_AR            equ 15              ; composing: the area row of a figure row
 M_FC8           equ 16              ; composing: 8 * the figure column
-M_SIZE          equ 17
+M_PREV          equ 17              ; the OLD_SCREEN area as it was: column, row, 9 names
+M_SIZE          equ M_PREV + 2 + MOBILE_GENS
 
 draw_mobile:
         push hl
@@ -737,14 +740,17 @@ draw_mobile:
         call frame_address
         ld (ix + M_FRAME), l
         ld (ix + M_FRAME + 1), h
-        ; The saved names back.
+        ; The saved area aside: the new one is saved over it, and the old names go back only
+        ; just before the new ones are written, so the figure is off the screen briefly.
+        push ix
+        pop hl
+        ld de, M_PREV
+        add hl, de
+        ex de, hl
         ld l, (ix + M_OLD)
         ld h, (ix + M_OLD + 1)
-        ld e, (hl)
-        inc hl
-        ld d, (hl)
-        ld iy, mobile_restore
-        call mobile_cells
+        ld bc, 2 + MOBILE_GENS
+        ldir
         ; The new area: saved, its background generators into NEWGEN.
         ld l, (ix + M_NEWGEN)
         ld h, (ix + M_NEWGEN + 1)
@@ -764,6 +770,10 @@ draw_mobile_clear:
         call mobile_cells
         call mobile_compose
         call mobile_generators
+        ld e, (ix + M_PREV)
+        ld d, (ix + M_PREV + 1)
+        ld iy, mobile_restore
+        call mobile_cells
         ld e, (ix + M_COL)
         ld d, (ix + M_ROW)
         ld iy, mobile_name
@@ -815,24 +825,39 @@ mobile_saved:
 
 mobile_restore:
         push hl
-        call mobile_saved
+        ld a, c
+        call mobile_prev
         ld a, (hl)
         pop hl
         jp vram_poke
+
+; HL = the address of name A in the area saved before (M_PREV).
+mobile_prev:
+        push ix
+        pop hl
+        add a, M_PREV + 2
+        jp add_hl_a
 
 mobile_name:
         ld a, (ix + M_FIRST)
         add a, c
         jp vram_poke
 
-; Saves the name at HL as saved name C and copies its generator into NEWGEN cell C, unless
-; the figure goes alone or the name is one of the object's own.
+; Saves the name at HL as saved name C (where the object itself stands, the name saved under
+; it) and copies its generator into NEWGEN cell C, unless the figure goes alone or the name is
+; one of the object's own.
 mobile_save:
         push bc
         push de
         push hl
         call vram_peek
         ld b, a
+        sub (ix + M_FIRST)
+        cp MOBILE_GENS
+        jr nc, mobile_save_name
+        call mobile_prev
+        ld b, (hl)                  ; one of the object's own names: the name saved under it
+mobile_save_name:
         call mobile_saved
         ld (hl), b
         pop hl
@@ -988,31 +1013,15 @@ mobile_generators:
         ld bc, MOBILE_GENS * 8
         call write_vram
         pop bc
-        ; Graphics I: the groups of 8 names from first to first + 8.
+        ; Graphics I: 9 names from first always span two groups of 8.
         ld a, (ix + M_FIRST)
-        ld b, a
-        add a, MOBILE_GENS - 1
         rrca
         rrca
         rrca
         and 0x1F
-        ld e, a
-        ld a, b
-        rrca
-        rrca
-        rrca
-        and 0x1F
-        ld l, a
-        ld a, e
-        sub l
-        inc a
-        ld e, a
-        ld d, 0                     ; DE = groups
-        ld h, 0
-        push de
-        ld de, (VRAM_ADDR_TABLE + 2 * TABLE_COLOURS)
-        add hl, de
-        pop de
+        ld hl, (VRAM_ADDR_TABLE + 2 * TABLE_COLOURS)
+        call add_hl_a
+        ld de, 2
         ld a, c
         jp fill_vram
 mobile_generators_g2:

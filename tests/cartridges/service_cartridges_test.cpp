@@ -62,9 +62,9 @@ const std::vector<CartridgeCase> cases = {
     {"os7lib_mobile_object", "os7lib_mobile_object.rom",
      [] {
          // The program moves its object (names 0x20-0x28 over a 3x3 area at the top of a blank
-         // screen) one pixel right per PUTOBJ, its X at 0x71CC. Whenever the area is seen whole it
-         // stands at X / 8 (X may have grown by one since that PUTOBJ); no frame shows more than
-         // its 9 names, so the names it left are put back.
+         // screen) one pixel right per PUTOBJ, its X at 0x71CC. No frame shows more than its 9
+         // names, so the names it left are put back; whenever the area is seen whole it stands
+         // where the program's X says.
          std::vector<int> columns;
          play(600, nullptr, [&](int frame) {
              int ours = 0, others = 0, column = -1;
@@ -79,18 +79,20 @@ const std::vector<CartridgeCase> cases = {
              if (ours != 9 || column < 0 || column > 29) return;
              for (int k = 0; k < 9; k++)
                  if (vdp_vram[0x1800 + 32 * (k / 3) + column + k % 3] != 0x20 + k) return;
-             // Drawn at X or X - 1: the area's column and its top-left generator (0x20, at VRAM
-             // 0x100: the figure's top-left quarter, at 0x81E0, shifted right by X % 8).
-             auto drawn_at = [&](int x) {
-                 if (column != (x >> 3)) return false;
-                 for (int r = 0; r < 8; r++)
-                     if (vdp_vram[0x100 + r] != (tesquin_memory_read(0x81E0 + r) >> (x & 7)))
-                         return false;
-                 return true;
-             };
+             // The area stands at X / 8 and its top-left generator (0x20, at VRAM 0x100) holds
+             // the figure's top-left quarter (at 0x81E0) shifted right by X % 8, for the X of the
+             // last PUTOBJ: X or X - 1, as X grows before each call, or the X of the call before
+             // while PUTOBJ writes the generators (row by row) before the names.
              int x = static_cast<int16_t>(ram_word(0x71CC));
-             EXPECT_TRUE(drawn_at(x) || drawn_at(x - 1))
+             EXPECT_TRUE(column == (x >> 3) || column == ((x - 1) >> 3) ||
+                         column == ((x - 2) >> 3))
                  << "frame " << frame << ": area at column " << column << ", X " << x;
+             for (int r = 0; r < 8; r++) {
+                 const int quarter = tesquin_memory_read(0x81E0 + r), shown = vdp_vram[0x100 + r];
+                 EXPECT_TRUE(shown == quarter >> (x & 7) || shown == quarter >> ((x - 1) & 7) ||
+                             shown == quarter >> ((x - 2) & 7))
+                     << "frame " << frame << ": X " << x << ", row " << r;
+             }
              if (columns.empty() || columns.back() != column) columns.push_back(column);
          });
          EXPECT_GE(columns.size(), 6u) << "the figure is seen whole at several places";
