@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -134,9 +135,92 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- cruise_ch8_template.rom
+    {"CruiseTemplate", "cruise_ch8_template.rom",
+     [] {
+         // The ball (sprite generator 0; the bat uses another) bounces off the walls, a
+         // pixel a tick of its timer in each axis; every bounce starts sound 1.
+         auto ball = [] {
+             const uint16_t base = (vdp_registers[5] & 0x7F) << 7;
+             for (int s = 0; s < 32 && vdp_vram[base + 4 * s] != 0xD0; s++) {
+                 const uint8_t *e = &vdp_vram[base + 4 * s];
+                 if (e[0] != 0xD1 && e[2] == 0) return std::pair<int, int>{e[1], e[0]};
+             }
+             return std::pair<int, int>{-1, -1};
+         };
+         auto sounding = [] {
+             for (int ch = 0; ch < 4; ch++)
+                 if ((psg_state.registers[ch * 2 + 1] & 0x0F) != 0x0F) return true;
+             return false;
+         };
+         play(30);
+         std::vector<std::pair<int, int>> path;
+         std::vector<int> sound_starts;
+         bool was_sounding = sounding();
+         play(600, nullptr, [&](int f) {
+             path.push_back(ball());
+             const bool now = sounding();
+             if (now && !was_sounding) sound_starts.push_back(f);
+             was_sounding = now;
+         });
+         std::vector<int> bounces;
+         int moved = 0;
+         for (size_t f = 2; f < path.size(); f++) {
+             ASSERT_GE(path[f].first, 0) << "the ball shows, frame " << f;
+             const int dx0 = path[f - 1].first - path[f - 2].first;
+             const int dx1 = path[f].first - path[f - 1].first;
+             const int dy0 = path[f - 1].second - path[f - 2].second;
+             const int dy1 = path[f].second - path[f - 1].second;
+             if (dx1 || dy1) moved++;
+             if (dx0 * dx1 < 0 || dy0 * dy1 < 0) bounces.push_back(static_cast<int>(f));
+         }
+         EXPECT_GT(moved, 550) << "the ball moves on (nearly) every frame";
+         EXPECT_GE(bounces.size(), 4u) << "off the walls";
+         ASSERT_EQ(sound_starts.size(), bounces.size()) << "one sound per bounce";
+         for (size_t i = 0; i < bounces.size(); i++)
+             EXPECT_LE(std::abs(sound_starts[i] - bounces[i]), 3)
+                 << "bounce at frame " << bounces[i];
+     }},
 
 
     // ---- cruise_ch12_megablast.rom
+    {"CruiseMegaBlast", "cruise_ch12_megablast.rom",
+     [] {
+         // Visible sprites (colour not transparent, on screen) as (X, Y).
+         auto visible = [] {
+             const uint16_t base = (vdp_registers[5] & 0x7F) << 7;
+             std::vector<std::pair<int, int>> shown;
+             for (int s = 0; s < 32 && vdp_vram[base + 4 * s] != 0xD0; s++) {
+                 const uint8_t *e = &vdp_vram[base + 4 * s];
+                 if (e[0] < 192 && (e[3] & 0x0F) != 0) shown.emplace_back(e[1], e[0]);
+             }
+             return shown;
+         };
+         // The ship: the lowest visible sprites.
+         auto ship_x = [&] {
+             std::pair<int, int> lowest{-1, -1};
+             for (const auto &[x, y] : visible())
+                 if (y > lowest.second) lowest = {x, y};
+             return lowest.first;
+         };
+         const uint32_t fire = uint32_t{TESQUIN_JOY_FIRE} << 8;
+         const uint32_t right = uint32_t{TESQUIN_JOY_RIGHT} << 8;
+         const uint32_t left = uint32_t{TESQUIN_JOY_LEFT} << 8;
+         play(150);
+         EXPECT_TRUE(screen_shows("9:;<=>?@AB")) << "the title's logo row";
+         EXPECT_TRUE(visible().empty()) << "no ship on the title screen";
+         play(10, [&](int) { return fire; });
+         play(30);
+         const int x0 = ship_x();
+         ASSERT_GE(x0, 0) << "fire starts play: the ship shows";
+         play(60, [&](int) { return right; });
+         play(2); // the sprite table follows a frame later
+         const int x1 = ship_x();
+         EXPECT_GT(x1, x0 + 40) << "the ship follows the joystick right";
+         play(30);
+         EXPECT_EQ(ship_x(), x1) << "and stays when it is released";
+         play(60, [&](int) { return left; });
+         EXPECT_LT(ship_x(), x1 - 40) << "then left";
+     }},
 
 
     // ---- cruise_ch16_tmsdemo.rom
@@ -226,6 +310,33 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- pvcollib_random.rom
+    {"PvcollibRandom", "pvcollib_random.rom",
+     [] {
+         // The number after the fixed text, or -1 when the text is not shown.
+         auto number = [] {
+             for (const std::string &row : name_rows()) {
+                 const size_t at = row.find("RANDOM NUMBER=");
+                 if (at == std::string::npos) continue;
+                 const std::string digits = row.substr(at + 14, 5);
+                 if (digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+                 return std::stoi(digits);
+             }
+             return -1;
+         };
+         play(60);
+         const int first = number();
+         ASSERT_GE(first, 0) << "RANDOM NUMBER= and five digits";
+         play(60);
+         EXPECT_EQ(number(), first) << "the number stays while nothing is held";
+         // Fire held: a new number from RAND_GEN every frame.
+         std::vector<int> seen;
+         play(30, [](int) { return uint32_t{TESQUIN_JOY_FIRE} << 8; },
+              [&](int) {
+                  const int n = number();
+                  if (std::find(seen.begin(), seen.end(), n) == seen.end()) seen.push_back(n);
+              });
+         EXPECT_GE(seen.size(), 25u);
+     }},
 
 
     // ---- pvcollib_audio_simplesound.rom
@@ -260,9 +371,81 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- pvcollib_games_diamond.rom
+    {"PvcollibDiamond", "pvcollib_games_diamond.rom",
+     [] {
+         // The player's sprite (the one sprite shown) as (X, Y), or (-1, -1).
+         auto player = [] {
+             const uint16_t base = (vdp_registers[5] & 0x7F) << 7;
+             std::pair<int, int> found{-1, -1};
+             int count = 0;
+             for (int s = 0; s < 32 && vdp_vram[base + 4 * s] != 0xD0; s++)
+                 if (vdp_vram[base + 4 * s] != 0xCF) {
+                     found = {vdp_vram[base + 4 * s + 1], vdp_vram[base + 4 * s]};
+                     count++;
+                 }
+             return count == 1 ? found : std::pair<int, int>{-1, -1};
+         };
+         // The bottom row's three five-digit counters.
+         auto counters = [] {
+             std::vector<int> values;
+             const std::string row = name_rows()[23];
+             for (size_t at = row.find_first_of("0123456789"); at != std::string::npos;
+                  at = row.find_first_of("0123456789", at + 5))
+                 values.push_back(std::stoi(row.substr(at, 5)));
+             return values;
+         };
+         play(100);
+         EXPECT_TRUE(screen_shows("()*+,-./")) << "the title graphic";
+         EXPECT_EQ(player().first, -1) << "no player before the game starts";
+         play(5, [](int) { return uint32_t{TESQUIN_JOY_FIRE} << 8; });
+         play(40);
+         EXPECT_FALSE(screen_shows("()*+,-./")) << "fire starts the game";
+         const auto [x0, y0] = player();
+         ASSERT_GE(x0, 0) << "the player shows";
+         const std::vector<int> c0 = counters();
+         ASSERT_EQ(c0.size(), 3u);
+         play(80, [](int) { return uint32_t{TESQUIN_JOY_LEFT} << 8; });
+         const auto [x1, y1] = player();
+         EXPECT_LE(x1, x0 - 40) << "the joystick moves the player left";
+         EXPECT_EQ(y1, y0);
+         const std::vector<int> c1 = counters();
+         ASSERT_EQ(c1.size(), 3u);
+         EXPECT_LT(c1[1], c0[1]) << "the time counts down";
+     }},
 
 
     // ---- pvcollib_graphics_sprites_simplesprite.rom
+    {"PvcollibSimpleSprite", "pvcollib_graphics_sprites_simplesprite.rom",
+     [] {
+         // The program's one sprite moves a pixel a frame while controller 1's joystick is
+         // held and stays put otherwise. It changes attribute slot from frame to frame; the
+         // unused slots are parked at Y 0xCF.
+         auto sprite = [] {
+             const uint16_t base = (vdp_registers[5] & 0x7F) << 7;
+             std::vector<std::pair<int, int>> shown;
+             for (int s = 0; s < 32 && vdp_vram[base + 4 * s] != 0xD0; s++)
+                 if (vdp_vram[base + 4 * s] != 0xCF)
+                     shown.emplace_back(vdp_vram[base + 4 * s + 1], vdp_vram[base + 4 * s]);
+             EXPECT_EQ(shown.size(), 1u) << "one sprite shown";
+             return shown.empty() ? std::pair<int, int>{-1, -1} : shown[0];
+         };
+         play(40);
+         struct Move {
+             uint8_t joystick;
+             int dx, dy;
+         };
+         const Move moves[] = {{TESQUIN_JOY_RIGHT, 1, 0}, {TESQUIN_JOY_DOWN, 0, 1},
+                               {TESQUIN_JOY_LEFT, -1, 0}, {TESQUIN_JOY_UP, 0, -1},
+                               {0, 0, 0},                 {TESQUIN_JOY_FIRE, 0, 0}};
+         for (const Move &m : moves) {
+             const auto [x0, y0] = sprite();
+             play(20, [&](int) { return uint32_t{m.joystick} << 8; });
+             play(2);
+             const auto [x1, y1] = sprite();
+             EXPECT_EQ(x1 - x0, 20 * m.dx) << "joystick " << int(m.joystick);
+             EXPECT_EQ(y1 - y0, 20 * m.dy) << "joystick " << int(m.joystick);
+         }
+     }},
 
 
 };
