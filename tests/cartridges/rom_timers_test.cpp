@@ -124,21 +124,20 @@ TEST(Timers, TimersStayWithinTheTableAndDataSizes) {
 
     struct Event {
         int frame;
-        const char *free;    // timer to free first, or nullptr
-        const char *name;    // timer to request, or nullptr
+        const char *free; // timer to free first, or nullptr
+        const char *name; // timer to request, or nullptr
         uint16_t length;
         bool repeating;
     };
     const std::vector<Event> events = {
-        {0, nullptr, "L1", 256, true},   {0, nullptr, "S1", 10, false},
-        {0, nullptr, "L2", 300, true},   {0, nullptr, "R", 7, true},
-        {0, nullptr, "O", 1000, false},  {100, "L1", "L3", 260, true},
-        {400, "L2", "L4", 256, true},    {680, "L4", nullptr, 0, false},
+        {0, nullptr, "L1", 256, true},  {0, nullptr, "S1", 10, false},
+        {0, nullptr, "L2", 300, true},  {0, nullptr, "R", 7, true},
+        {0, nullptr, "O", 1000, false}, {100, "L1", "L3", 260, true},
+        {400, "L2", "L4", 256, true},   {680, "L4", nullptr, 0, false},
         {690, "L3", "L5", 257, true},
     };
     const std::map<std::string, std::vector<int>> expected = {
-        {"L1", {}},         {"L2", {300}},          {"L3", {360, 620}}, {"L4", {656}},
-        {"L5", {}},         {"O", {}},
+        {"L1", {}}, {"L2", {300}}, {"L3", {360, 620}}, {"L4", {656}}, {"L5", {}}, {"O", {}},
     };
     std::map<std::string, uint8_t> signal;
     std::map<std::string, std::vector<int>> seen;
