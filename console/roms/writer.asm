@@ -33,6 +33,42 @@ init_writer_size:
         ld (QUEUE_TAIL), a
         ret
 
+; PUTOBJ: IX = object, B = background combination (mobile objects). With DEFER_WRITES set and
+; a queue given to INIT_WRITER, only queues the object for WRITER.
+; While it draws, the frame interrupt is held off (R1 from its copy at VDP_MODE_WORD, without
+; the interrupt bit): a program's NMI that reads the status between the two bytes of a VRAM
+; address would send the following reads and writes astray. Should the NMI come between the
+; two bytes of that R1 write, the data read after it drops the half-written pair, and the
+; frame's NMI has then been taken already. The status is read first (and kept in
+; VDP_STATUS_BYTE): a frame flag still set means PUTOBJ runs inside that frame's NMI, where
+; nothing is held, since giving the interrupt back would start the NMI again.
+putobj:
+        ld a, (DEFER_WRITES)
+        or a
+        jr z, putobj_now
+        ld a, (QUEUE_SIZE)
+        or a
+        jr nz, queue_object
+putobj_now:
+        ld a, (VDP_R1_COPY)
+        bit 5, a
+        jp z, draw_object
+        in a, (VDP_CTRL)
+        ld (VDP_STATUS_BYTE), a
+        rla
+        jp c, draw_object
+        ld a, (VDP_R1_COPY)
+        and 0xDF
+        call putobj_r1
+        in a, (VDP_DATA)
+        call draw_object
+        ld a, (VDP_R1_COPY)
+putobj_r1:
+        out (VDP_CTRL), a
+        ld a, 0x81
+        out (VDP_CTRL), a
+        ret
+
 ; Queues object IX with combination B for WRITER; drops it when the queue is full.
 queue_object:
         ld a, (QUEUE_TAIL)

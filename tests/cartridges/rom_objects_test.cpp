@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/vdp.h"
 #include "tests/cartridges/rom_call.h"
 
 namespace {
@@ -452,6 +453,33 @@ TEST(RomObjects, AComplexObjectDrawsEachComponentAtItsOffset) {
     expected[7 * 32 + 13] = 0x42;
     expected[7 * 32 + 14] = 0x41;
     EXPECT_EQ(vram(NAMES, 768), expected);
+}
+
+// The stub cartridge's NMI counts into NMI_COUNT; the frame interrupt is enabled through
+// WRITE_REGISTER (so in VDP_MODE_WORD too).
+constexpr uint16_t NMI_COUNT = 0x7030;
+void counting_nmi() {
+    poke(0x8021, {0xC3, 0x00, 0x8F}); // JP 0x8F00
+    poke(0x8F00, {0xF5, 0x3A, 0x30, 0x70, 0x3C, 0x32, 0x30, 0x70, 0xF1, 0xED, 0x45});
+    call(0x1FD9, {.bc = 0x01E0}); // WRITE_REGISTER: R1 = 0xE0, display and frame interrupt on
+    poke(NMI_COUNT, {0});
+}
+
+TEST(RomObjects, PutobjHoldsTheFrameInterruptOffButNeverRestartsTheOneBeingServed) {
+    // In the main program (no frame flag): nothing is taken and R1 is given back whole.
+    sprite_fixture();
+    counting_nmi();
+    place(S_STATUS, 0, 10, 10);
+    putobj(S_OBJECT);
+    EXPECT_EQ(peek(NMI_COUNT), 0) << "no frame passed";
+    EXPECT_EQ(vdp_registers[1], 0xE0) << "R1 given back";
+    // Inside the frame's NMI (its flag still set, the handler has not read the status yet):
+    // giving the interrupt back must not start the NMI a second time.
+    vdp_status |= 0x80;
+    putobj(S_OBJECT);
+    EXPECT_EQ(peek(NMI_COUNT), 0);
+    EXPECT_EQ(peek(0x73C5) & 0x80, 0x80) << "the status read is kept in VDP_STATUS_BYTE";
+    EXPECT_EQ(vdp_registers[1], 0xE0);
 }
 
 // ---- Deferred writes ---------------------------------------------------------------------
