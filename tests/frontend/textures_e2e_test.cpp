@@ -308,15 +308,15 @@ TEST(EmulationWindow, AnswersTheDesktop) {
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(cart));
     gHeard.clear();
     drop({url, url});
-    EXPECT_TRUE(gHeard.empty()) << gHeard.front();
+    EXPECT_EQ(gHeard, std::vector<std::string>{});
+    gHeard.clear();
     drop({url});
-    ASSERT_EQ(gHeard.size(), 1u);
-    EXPECT_EQ(gHeard[0], "open " + cart);
+    EXPECT_EQ(gHeard, std::vector<std::string>{"open " + cart});
     EXPECT_EQ(window->windowTitle().toStdString(), "dropped.col \u2014 Ombrel");
 
     // Keys held when the window loses the keyboard are released: their releases go elsewhere.
     fInputKeyDown(38, 0, 'a', 0); // the A key by position
-    ASSERT_EQ(gKeyState[0], 1);
+    EXPECT_EQ(gKeyState[0], 1);
     QEvent deactivate(QEvent::WindowDeactivate);
     QApplication::sendEvent(window, &deactivate);
     EXPECT_EQ(gKeyState[0], 0);
