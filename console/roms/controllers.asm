@@ -2,9 +2,34 @@
 ; CONTROLLER_SCAN, POLLER, DECODER and UPDATE_SPINNER.
 ; The console reads controllers inverted: a pressed input reads 0. An OUT to 0x80 selects the
 ; keypad side, an OUT to 0xC0 the joystick side; 0xFC reads controller 1, 0xFF controller 2.
+; Joystick side: 0x01 up, 0x02 right, 0x04 down, 0x08 left, 0x40 fire; keypad side: the key's
+; code in the low four bits, 0x40 the arm button.
+;
+; The controller map (header pointer 0x8008), 12 bytes:
+;   0, 1    enable flags of players 1 and 2: 0x80 controller, 0x10 keypad, 0x08 arm button,
+;           0x04 spinner, 0x02 joystick, 0x01 fire
+;   2-6     player 1: fire (0x40 pressed), joystick (1 N, 2 E, 4 S, 8 W), spinner count,
+;           arm (0x40 pressed), keypad (0-9, 10 '*', 11 '#', 0x0F none)
+;   7-11    player 2, the same
+; POLLER stores what is held now. The debounce buffer keeps, per player, an (old, new) pair
+; of readings for each of the five parts in the same order: the previous reading and this one.
 
-; CONTROLLER_INIT (fixed at 0x1105): clears the controller map and the debounce buffer.
+CTRL_MAP_SIZE   equ 12
+CTRL_ENABLED    equ 7                   ; bit of the enable flags: read this controller
+KEY_NONE        equ 0x0F
+
+; CONTROLLER_INIT (fixed at 0x1105): clears the controller map, the debounce buffer and the
+; spinner counts.
 controller_init:
+        ld hl, (CART_CONTROLLER_MAP)
+        ld b, CTRL_MAP_SIZE
+        call controller_clear
+        ld hl, DBNCE_BUFF
+        ld b, SPIN_SW1_CT + 1 - DBNCE_BUFF
+controller_clear:
+        ld (hl), 0
+        inc hl
+        djnz controller_clear
         ret
 
 ; CONTROLLER_SCAN: both controllers, joystick and keypad sides, into 0x73EE-0x73F1 with
@@ -30,14 +55,166 @@ controller_scan:
         ld (S1_C1), a
         ret
 
-; POLLER: reads the controllers enabled in the controller map (header 0x8008) into the map.
+; The key of a keypad byte's code (low four bits of A, 1 = pressed): 0-9, 10 for '*', 11 for
+; '#', KEY_NONE for no key or a code that is no single key. HL is kept.
+decode_key:
+        push hl
+        and 0x0F
+        ld hl, key_of_code
+        add a, l
+        ld l, a
+        adc a, h
+        sub l
+        ld h, a
+        ld a, (hl)
+        pop hl
+        ret
+
+key_of_code:
+        ;    0x0       0x1  0x2  0x3  0x4  0x5  0x6  0x7       0x8  0x9  0xA  0xB
+        defb KEY_NONE, 6,   1,   3,   9,   0,   10,  KEY_NONE, 2,   11,  7,   KEY_NONE
+        ;    0xC  0xD  0xE  0xF
+        defb 5,   4,   8,   KEY_NONE
+
+; POLLER: reads the controllers enabled in the controller map (header 0x8008) and stores the
+; state of each enabled part in the map; parts not enabled keep their bytes.
 poller:
+        call controller_scan
+        ld hl, (CART_CONTROLLER_MAP)
+        push hl
+        ld b, (hl)
+        inc hl
+        inc hl
+        push hl
+        pop ix
+        ld iy, DBNCE_BUFF
+        ld c, 0
+        call poll_player
+        pop hl
+        inc hl
+        ld b, (hl)
+        ld de, 6
+        add hl, de
+        push hl
+        pop ix
+        ld iy, DBNCE_BUFF + 10
+        ld c, 1
+; Player C (0/1) with enable flags B: stores the five parts at IX, their readings at IY.
+poll_player:
+        bit CTRL_ENABLED, b
+        ret z
+        ld hl, S0_C0
+        ld e, c
+        ld d, 0
+        add hl, de
+        ld d, (hl)                  ; joystick side
+        inc hl
+        inc hl
+        ld e, (hl)                  ; keypad side
+        ld a, d
+        and 0x40
+        srl b
+        call poll_part              ; fire
+        ld a, d
+        and 0x0F
+        srl b
+        call poll_part              ; joystick
+        ld hl, SPIN_SW0_CT
+        ld a, l
+        add a, c
+        ld l, a
+        ld a, (hl)
+        srl b
+        call poll_part              ; spinner: the count since the last poll
+        jr nc, poll_player_arm
+        ld (hl), 0
+poll_player_arm:
+        ld a, e
+        and 0x40
+        srl b
+        call poll_part              ; arm
+        ld a, e
+        call decode_key
+        srl b
+; With carry set (the part is enabled): A into the map at IX and into the new reading of the
+; pair at IY, the old new reading into the pair's old one. Then the next part. F is kept.
+poll_part:
+        jr nc, poll_part_next
+        ld (ix+0), a
+        push af
+        ld a, (iy+1)
+        ld (iy+0), a
+        pop af
+        ld (iy+1), a
+poll_part_next:
+        inc ix
+        inc iy
+        inc iy
         ret
 
-; DECODER: H = controller 0/1, L = side 0 (joystick) / 1 (keypad).
+; DECODER: H = controller 0/1, L = side 0 (joystick) / 1 (keypad), read now.
+; Joystick: returns H = fire (0x40 pressed), L = direction bits, E = the spinner count since
+; the last call. Keypad: returns H = arm (0x40 pressed), L = key (as in the map).
 decoder:
+        push hl
+        call controller_scan
+        pop hl
+        ld a, h
+        and 1
+        ld c, a
+        ld b, 0
+        ld a, l
+        or a
+        jr z, decoder_joystick
+        ld hl, S1_C0
+        add hl, bc
+        ld d, (hl)
+        ld a, d
+        call decode_key
+        ld l, a
+        ld a, d
+        and 0x40
+        ld h, a
+        ret
+decoder_joystick:
+        ld hl, S0_C0
+        add hl, bc
+        ld d, (hl)
+        ld hl, SPIN_SW0_CT
+        add hl, bc
+        ld e, (hl)
+        ld (hl), 0
+        ld a, d
+        and 0x40
+        ld h, a
+        ld a, d
+        and 0x0F
+        ld l, a
         ret
 
-; UPDATE_SPINNER: counts spinner pulses into SPIN_SW0_CT and SPIN_SW1_CT.
+; UPDATE_SPINNER: counts one spinner pulse per call into SPIN_SW0_CT and SPIN_SW1_CT; meant
+; for the maskable interrupt that a spinner raises. It reads the two controller ports as they
+; are, without selecting a side, so an interrupted read of the program keeps its side, and
+; keeps every register. A controller counts when its bit 4 reads 0 (a pulse): up when bit 5
+; reads 0, down when it reads 1. Without a spinner both bits read 1 and nothing counts.
 update_spinner:
+        push af
+        push hl
+        ld hl, SPIN_SW0_CT
+        in a, (0xFC)
+        call spinner_count
+        inc hl
+        in a, (0xFF)
+        call spinner_count
+        pop hl
+        pop af
+        ret
+spinner_count:
+        bit 4, a
+        ret nz
+        inc (hl)
+        bit 5, a
+        ret z
+        dec (hl)
+        dec (hl)
         ret

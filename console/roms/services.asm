@@ -218,9 +218,16 @@ turn_off_sound:
         out (PSG_PORT), a
         ret
 
-; RAND_GEN: HL = the next value of a 16-bit xorshift generator seeded at 0x73C8.
+; RAND_GEN: HL = the next value of a 16-bit xorshift generator seeded at 0x73C8, A = L.
+; The generator runs through all 65,535 non-zero states; a state of 0 (a program may seed
+; it so) would stay 0, so it steps on from 1 instead.
 rand_gen:
         ld hl, (RAND_NUM)
+        ld a, h
+        or l
+        jr nz, rand_gen_step
+        inc l
+rand_gen_step:
         ld a, h
         rra
         ld a, l
@@ -236,4 +243,5 @@ rand_gen:
         xor h
         ld h, a
         ld (RAND_NUM), hl
+        ld a, l
         ret

@@ -169,7 +169,6 @@ include "pascal.asm"
 include "frames.asm"                ; PUT_FRAME 0x080B, GET_BKGRND 0x0898, CALC_OFFSET 0x08C0
 include "vram_tables.asm"
 include "transforms.asm"
-include "writer.asm"
 include "objects.asm"
 
         fixed 0x1105
@@ -185,6 +184,8 @@ include "font.asm"
         defb VDP_CTRL
         fixed 0x1D47
         defb VDP_DATA
+
+include "writer.asm"
 
 ; The service jump table: one 3-byte JP per service, 0x1F61 to 0x1FFD.
         fixed 0x1F61

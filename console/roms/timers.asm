@@ -1,23 +1,337 @@
 ; Timers (included by startup.asm): INIT_TIMER, REQUEST_SIGNAL, TEST_SIGNAL, FREE_SIGNAL and
 ; TIME_MGR over the cartridge's timer table and data block.
+;
+; The timer table holds one 3-byte entry per signal; the signal number is the entry's index.
+; Byte 0 is the mode:
+;   0x80 in use        the entry holds a timer
+;   0x40 repeating     restarts by itself each time its length has passed
+;   0x20 long          repeating with a length over 255: bytes 1-2 point to 4 data bytes
+;   0x10 done          the length has passed (a repeating timer: since the last TEST_SIGNAL)
+;   0x08 last entry    no entry follows; set on the last entry ever used, free or not
+; Bytes 1-2 by kind:
+;   one-shot           the frames left, 16 bits
+;   repeating, short   byte 1 the frames left, byte 2 the length
+;   repeating, long    the address of its data bytes: the frames left, then the length (words)
+; The table has no size of its own: it grows by one entry when every entry up to the last
+; one is in use, and free entries are reused first, so it takes 3 bytes per signal that is
+; in use at one time (a 16-byte table: 5 signals). The data block is handed out 4 bytes at a
+; time from NEXT_TIMER_DATA_BYTE to long repeating timers only; freeing one moves the last
+; data bytes handed out into its place, so the block takes 4 bytes per long repeating timer
+; in use at one time.
+;
+; TIME_MGR runs in the frame interrupt, between any two instructions of the other services.
+; They therefore write an entry's mode byte last, in one instruction, and take an entry out
+; of use before they change its bytes.
 
-; INIT_TIMER: HL = timer table, DE = timer data block.
+T_IN_USE        equ 0x80
+T_REPEAT        equ 0x40
+T_LONG          equ 0x20
+T_DONE          equ 0x10
+T_LAST          equ 0x08
+T_IN_USE_BIT    equ 7
+T_REPEAT_BIT    equ 6
+T_LONG_BIT      equ 5
+T_DONE_BIT      equ 4
+T_LAST_BIT      equ 3
+
+; INIT_TIMER: HL = timer table, DE = timer data block. Leaves one free, last entry.
 init_timer:
+        ld (TIMER_TABLE_BASE), hl
+        ld (NEXT_TIMER_DATA_BYTE), de
+        ld (hl), T_LAST
         ret
 
-; FREE_SIGNAL: A = signal.
-free_signal:
-        ret
+; Finds the entry of signal A. Returns HL = the entry, or carry set when the table has no
+; such entry (or INIT_TIMER has not run: the table pointer is still 0).
+timer_entry:
+        ld c, a
+        ld hl, (TIMER_TABLE_BASE)
+        ld a, h
+        or a
+        scf
+        ret z
+timer_entry_loop:
+        ld a, c
+        or a
+        ret z
+        bit T_LAST_BIT, (hl)
+        scf
+        ret nz
+        inc hl
+        inc hl
+        inc hl
+        dec c
+        jr timer_entry_loop
 
-; REQUEST_SIGNAL: HL = length in frames, A = 0 one-shot, 1 repeating; returns A = signal.
+; REQUEST_SIGNAL: HL = length in frames, A = 0 one-shot, non-zero repeating.
+; Returns A = the signal number (0xFF when INIT_TIMER has not run).
 request_signal:
+        ld (TIMER_LENGTH), hl
+        ld b, a
+        ld hl, (TIMER_TABLE_BASE)
+        ld a, h
+        or a
+        ld a, 0xFF
+        ret z
+        ld c, 0
+request_find:
+        bit T_IN_USE_BIT, (hl)
+        jr z, request_fill          ; a free entry, reused with its last-entry flag
+        bit T_LAST_BIT, (hl)
+        jr nz, request_append
+        inc hl
+        inc hl
+        inc hl
+        inc c
+        jr request_find
+request_append:
+        push hl                     ; the last entry so far
+        inc hl
+        inc hl
+        inc hl
+        inc c
+        ld (hl), T_LAST
+        call request_fill
+        pop hl
+        res T_LAST_BIT, (hl)        ; the new entry becomes reachable only now
         ret
 
-; TEST_SIGNAL: A = signal; returns A non-zero (and NZ) once its time has passed.
+; Fills the free entry HL of signal C with a timer of mode B (0 one-shot) and the length in
+; TIMER_LENGTH, keeping the entry's last-entry flag. Returns A = C.
+request_fill:
+        ld a, (hl)
+        and T_LAST
+        ld e, a
+        push hl
+        inc hl
+        ld a, b
+        or a
+        jr nz, request_repeating
+        ld a, (TIMER_LENGTH)
+        ld (hl), a
+        inc hl
+        ld a, (TIMER_LENGTH + 1)
+        ld (hl), a
+        ld a, T_IN_USE
+        jr request_mode
+request_repeating:
+        ld a, (TIMER_LENGTH + 1)
+        or a
+        jr nz, request_long
+        ld a, (TIMER_LENGTH)
+        ld (hl), a
+        inc hl
+        ld (hl), a
+        ld a, T_IN_USE | T_REPEAT
+        jr request_mode
+request_long:
+        push de
+        ld de, (NEXT_TIMER_DATA_BYTE)
+        ld (hl), e
+        inc hl
+        ld (hl), d
+        ex de, hl
+        ld de, (TIMER_LENGTH)
+        ld (hl), e                  ; frames left
+        inc hl
+        ld (hl), d
+        inc hl
+        ld (hl), e                  ; length
+        inc hl
+        ld (hl), d
+        inc hl
+        ld (NEXT_TIMER_DATA_BYTE), hl
+        pop de
+        ld a, T_IN_USE | T_REPEAT | T_LONG
+request_mode:
+        or e
+        pop hl
+        ld (hl), a
+        ld a, c
+        ret
+
+; TEST_SIGNAL: A = signal. Returns A = 1 and NZ once its length has passed, else A = 0 and
+; Z. A repeating signal then counts as not done until its length has passed again; a
+; one-shot stays done until it is freed.
 test_signal:
+        call timer_entry
+        jr c, test_signal_no
+        ld a, (hl)
+        and T_IN_USE | T_DONE
+        cp T_IN_USE | T_DONE
+        jr nz, test_signal_no
+        bit T_REPEAT_BIT, (hl)
+        jr z, test_signal_yes
+        res T_DONE_BIT, (hl)
+test_signal_yes:
+        ld a, 1
+        or a
+        ret
+test_signal_no:
         xor a
         ret
 
-; TIME_MGR: counts every active timer down by one frame; called once per NMI.
-time_mgr:
+; FREE_SIGNAL: A = signal. The entry becomes free; a long timer's data bytes go back to the
+; block.
+free_signal:
+        call timer_entry
+        ret c
+        ld a, (hl)
+        and T_IN_USE | T_REPEAT | T_LONG
+        cp T_IN_USE | T_REPEAT | T_LONG
+        jr nz, free_signal_mark
+        res T_IN_USE_BIT, (hl)
+        push hl
+        inc hl
+        ld c, (hl)
+        inc hl
+        ld b, (hl)                  ; BC = its data bytes
+        ld hl, (NEXT_TIMER_DATA_BYTE)
+        ld de, -4
+        add hl, de
+        ld (NEXT_TIMER_DATA_BYTE), hl
+        ex de, hl                   ; DE = the last data bytes handed out
+        ld a, e
+        cp c
+        jr nz, free_signal_move
+        ld a, d
+        cp b
+        jr z, free_signal_freed
+free_signal_move:
+        ; Find the timer that owns the last data bytes and move them to the freed place.
+        ld hl, (TIMER_TABLE_BASE)
+free_signal_owner:
+        ld a, (hl)
+        and T_IN_USE | T_REPEAT | T_LONG
+        cp T_IN_USE | T_REPEAT | T_LONG
+        jr nz, free_signal_next
+        inc hl
+        ld a, (hl)
+        inc hl
+        cp e
+        jr nz, free_signal_not_owner
+        ld a, (hl)
+        cp d
+        jr z, free_signal_found
+free_signal_not_owner:
+        dec hl
+        dec hl
+free_signal_next:
+        bit T_LAST_BIT, (hl)
+        jr nz, free_signal_freed
+        inc hl
+        inc hl
+        inc hl
+        jr free_signal_owner
+free_signal_found:
+        dec hl
+        dec hl
+        res T_IN_USE_BIT, (hl)      ; TIME_MGR leaves it alone while it moves
+        push hl
+        push bc
+        ex de, hl
+        ld d, b
+        ld e, c
+        ld bc, 4
+        ldir
+        pop bc
+        pop hl
+        inc hl
+        ld (hl), c
+        inc hl
+        ld (hl), b
+        dec hl
+        dec hl
+        set T_IN_USE_BIT, (hl)
+free_signal_freed:
+        pop hl
+free_signal_mark:
+        ld a, (hl)
+        and T_LAST
+        ld (hl), a
         ret
+
+; Counts the word at HL down by one frame. Returns carry when the length has passed (the
+; word was 1 or 0; it is left as it is), else no carry. HL is kept.
+count_down:
+        ld e, (hl)
+        inc hl
+        ld d, (hl)
+        ld a, d
+        or a
+        jr nz, count_down_one
+        ld a, e
+        cp 2
+        jr c, count_down_end
+count_down_one:
+        dec de
+        ld (hl), d
+        dec hl
+        ld (hl), e
+        inc hl
+count_down_end:
+        dec hl
+        ret
+
+; TIME_MGR: counts every timer in use down by one frame; called once per NMI. A timer whose
+; length has passed is marked done; a repeating one starts its length again.
+time_mgr:
+        ld hl, (TIMER_TABLE_BASE)
+        ld a, h
+        or a
+        ret z
+time_mgr_entry:
+        ld a, (hl)
+        bit T_IN_USE_BIT, a
+        jr z, time_mgr_next
+        push hl
+        inc hl
+        bit T_REPEAT_BIT, a
+        jr nz, time_mgr_repeating
+        bit T_DONE_BIT, a
+        jr nz, time_mgr_kept        ; a one-shot that is done stays done
+        call count_down
+        jr time_mgr_counted
+time_mgr_repeating:
+        bit T_LONG_BIT, a
+        jr nz, time_mgr_long
+        ld a, (hl)
+        cp 2
+        jr c, time_mgr_short_again
+        dec (hl)
+        jr time_mgr_kept
+time_mgr_short_again:
+        inc hl
+        ld a, (hl)
+        dec hl
+        ld (hl), a
+        jr time_mgr_done
+time_mgr_long:
+        ld a, (hl)
+        inc hl
+        ld h, (hl)
+        ld l, a
+        call count_down
+        jr nc, time_mgr_kept
+        ld d, h
+        ld e, l
+        inc hl
+        inc hl
+        ldi                         ; frames left = length
+        ldi
+time_mgr_done:
+        scf
+time_mgr_counted:
+        pop hl
+        jr nc, time_mgr_next
+        set T_DONE_BIT, (hl)
+        jr time_mgr_next
+time_mgr_kept:
+        pop hl
+time_mgr_next:
+        bit T_LAST_BIT, (hl)
+        ret nz
+        inc hl
+        inc hl
+        inc hl
+        jr time_mgr_entry

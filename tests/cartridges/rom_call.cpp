@@ -70,7 +70,10 @@ void power_on(const Header &header) {
     ASSERT_EQ(z80_context.pc.w.l, STUB_START) << "the reset path reached the cartridge";
 }
 
-Registers call(uint16_t address, const Registers &in, long budget) {
+namespace {
+
+// Runs from `address` until the PC reaches `until` or the routine returns to STOP.
+Registers run(uint16_t address, uint16_t until, const Registers &in, long budget) {
     z80_context.af.w.l = in.af;
     z80_context.bc.w.l = in.bc;
     z80_context.de.w.l = in.de;
@@ -83,12 +86,9 @@ Registers call(uint16_t address, const Registers &in, long budget) {
     z80_context.sp.w.l = sp;
     z80_context.pc.w.l = address;
     long used = 0;
-    while (z80_context.pc.w.l != STOP && used < budget) used += z80_run(1);
+    while (z80_context.pc.w.l != STOP && z80_context.pc.w.l != until && used < budget)
+        used += z80_run(1);
     cycles_of_last_call = used;
-    EXPECT_EQ(z80_context.pc.w.l, STOP)
-        << "the routine at 0x" << std::hex << address << " did not return within " << std::dec
-        << budget << " cycles";
-    EXPECT_EQ(z80_context.sp.w.l, 0x73B9) << "the routine returned with its stack balanced";
     Registers out;
     out.af = z80_context.af.w.l;
     out.bc = z80_context.bc.w.l;
@@ -96,6 +96,24 @@ Registers call(uint16_t address, const Registers &in, long budget) {
     out.hl = z80_context.hl.w.l;
     out.ix = z80_context.ix.w.l;
     out.iy = z80_context.iy.w.l;
+    return out;
+}
+
+} // namespace
+
+Registers call(uint16_t address, const Registers &in, long budget) {
+    Registers out = run(address, STOP, in, budget);
+    EXPECT_EQ(z80_context.pc.w.l, STOP)
+        << "the routine at 0x" << std::hex << address << " did not return within " << std::dec
+        << budget << " cycles";
+    EXPECT_EQ(z80_context.sp.w.l, 0x73B9) << "the routine returned with its stack balanced";
+    return out;
+}
+
+Registers call_until(uint16_t address, uint16_t until, const Registers &in, long budget) {
+    Registers out = run(address, until, in, budget);
+    EXPECT_EQ(z80_context.pc.w.l, until)
+        << "the routine at 0x" << std::hex << address << " did not reach 0x" << until;
     return out;
 }
 

@@ -50,6 +50,10 @@ void power_on(const Header &header = {});
 // Calls the routine at `address`; returns the registers when it returns to STOP. A routine
 // that does not return within `budget` cycles fails the test and returns where it stands.
 Registers call(uint16_t address, const Registers &in = {}, long budget = 4'000'000);
+// Runs the routine at `address` until the PC reaches `until` (e.g. the service a routine
+// hands over to) and returns the registers there; fails the test if it never gets there.
+Registers call_until(uint16_t address, uint16_t until, const Registers &in = {},
+                     long budget = 4'000'000);
 // Cycles the last call took.
 long last_cycles();
 

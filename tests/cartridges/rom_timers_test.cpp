@@ -1,11 +1,175 @@
-// The start-up ROM's timers: INIT_TIMER, REQUEST_SIGNAL, TEST_SIGNAL, FREE_SIGNAL, TIME_MGR, each routine called directly
-// on the machine (see rom_call.h).
+// The start-up ROM's timers: INIT_TIMER, REQUEST_SIGNAL, TEST_SIGNAL, FREE_SIGNAL, TIME_MGR,
+// each routine called directly on the machine (see rom_call.h). One TIME_MGR call is one
+// frame.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
 
 #include "tests/cartridges/rom_call.h"
 
 namespace {
 
 using namespace romcall;
+
+constexpr uint16_t INIT_TIMER = 0x1FC7;
+constexpr uint16_t FREE_SIGNAL = 0x1FCA;
+constexpr uint16_t REQUEST_SIGNAL = 0x1FCD;
+constexpr uint16_t TEST_SIGNAL = 0x1FD0;
+constexpr uint16_t TIME_MGR = 0x1FD3;
+
+constexpr uint16_t TABLE = 0x7040;
+constexpr uint16_t DATA = 0x7060;
+
+uint8_t request(uint16_t length, bool repeating) {
+    return call(REQUEST_SIGNAL, with_a(repeating ? 1 : 0, {.hl = length})).a();
+}
+
+bool signalled(uint8_t signal) {
+    Registers out = call(TEST_SIGNAL, with_a(signal));
+    EXPECT_EQ(out.a() != 0, !out.zero()) << "A and the Z flag agree";
+    return out.a() != 0;
+}
+
+void free_signal(uint8_t signal) { call(FREE_SIGNAL, with_a(signal)); }
+
+void init_timers(uint16_t table = TABLE, uint16_t data = DATA) {
+    call(INIT_TIMER, {.de = data, .hl = table});
+}
+
+struct LengthCase {
+    uint16_t length;
+    bool repeating;
+};
+
+class SignalLength : public testing::TestWithParam<LengthCase> {};
+
+// Frames after which TEST_SIGNAL says yes, tested after every TIME_MGR.
+TEST_P(SignalLength, SignalComesAfterItsLengthOnceOrEveryLength) {
+    const LengthCase c = GetParam();
+    power_on();
+    init_timers();
+    const uint8_t other = request(5, true); // a neighbour in the table
+    const uint8_t signal = request(c.length, c.repeating);
+    EXPECT_NE(signal, other);
+    EXPECT_FALSE(signalled(signal)) << "not before the first frame";
+    const int frames = 3 * c.length + 2;
+    std::vector<int> seen, expected;
+    for (int f = 1; f <= frames; f++) {
+        call(TIME_MGR);
+        if (signalled(signal)) seen.push_back(f);
+        if (c.repeating ? f % c.length == 0 : f >= c.length) expected.push_back(f);
+    }
+    EXPECT_EQ(seen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timers, SignalLength,
+                         testing::Values(LengthCase{1, false}, LengthCase{3, false},
+                                         LengthCase{255, false}, LengthCase{256, false},
+                                         LengthCase{700, false}, LengthCase{1, true},
+                                         LengthCase{3, true}, LengthCase{255, true},
+                                         LengthCase{256, true}, LengthCase{300, true}),
+                         [](const testing::TestParamInfo<LengthCase> &info) {
+                             return std::string(info.param.repeating ? "Repeating" : "OneShot") +
+                                    std::to_string(info.param.length);
+                         });
+
+TEST(Timers, RepeatingSignalTestedLateKeepsItsRhythm) {
+    power_on();
+    init_timers();
+    const uint8_t signal = request(4, true);
+    std::vector<int> seen;
+    for (int f = 1; f <= 18; f++) {
+        call(TIME_MGR);
+        if (f % 3 == 0 && signalled(signal)) seen.push_back(f); // tested every third frame
+    }
+    // Due at 4, 8, 12 and 16 whenever it is tested: each time seen at the next test.
+    EXPECT_EQ(seen, (std::vector<int>{6, 9, 12, 18}));
+}
+
+TEST(Timers, FreedSignalStopsAndItsEntryIsReused) {
+    power_on();
+    init_timers();
+    const uint8_t a = request(2, false), b = request(2, true), c = request(300, true);
+    EXPECT_EQ((std::vector<int>{a, b, c}), (std::vector<int>{0, 1, 2}));
+    free_signal(b);
+    for (int f = 0; f < 4; f++) call(TIME_MGR);
+    EXPECT_TRUE(signalled(a));
+    EXPECT_FALSE(signalled(b)) << "a freed signal never comes";
+    EXPECT_FALSE(signalled(3)) << "no such signal";
+    EXPECT_EQ(request(3, true), b) << "the free entry is taken first";
+    for (int f = 0; f < 3; f++) call(TIME_MGR);
+    EXPECT_TRUE(signalled(b));
+    free_signal(c);
+    EXPECT_EQ(request(10, false), c) << "the last entry, once freed, is reused too";
+    EXPECT_EQ(request(10, false), 3) << "and the table grows past it";
+    init_timers();
+    EXPECT_EQ(request(10, false), 0) << "INIT_TIMER empties the table";
+    EXPECT_FALSE(signalled(1));
+}
+
+// A program sizes its table at 3 bytes per signal in use at once (16 bytes: 5 signals) and
+// its data block at 4 bytes per long repeating timer in use at once; guard bytes after both
+// stay untouched while long timers come and go, and every timer keeps its own rhythm.
+TEST(Timers, TimersStayWithinTheTableAndDataSizes) {
+    power_on();
+    const uint16_t table = 0x7040, data = 0x7058; // 16 bytes, then 8 bytes (two long timers)
+    const Bytes guard = {0xA5, 0x5A, 0xA5, 0x5A};
+    poke(table, Bytes(16, 0x77));
+    poke(table + 16, guard);
+    poke(data, Bytes(8, 0x77));
+    poke(data + 8, guard);
+    init_timers(table, data);
+
+    struct Event {
+        int frame;
+        const char *free; // timer to free first, or nullptr
+        const char *name; // timer to request, or nullptr
+        uint16_t length;
+        bool repeating;
+    };
+    const std::vector<Event> events = {
+        {0, nullptr, "L1", 256, true},  {0, nullptr, "S1", 10, false},
+        {0, nullptr, "L2", 300, true},  {0, nullptr, "R", 7, true},
+        {0, nullptr, "O", 1000, false}, {100, "L1", "L3", 260, true},
+        {400, "L2", "L4", 256, true},   {680, "L4", nullptr, 0, false},
+        {690, "L3", "L5", 257, true},
+    };
+    const std::map<std::string, std::vector<int>> expected = {
+        {"L1", {}}, {"L2", {300}}, {"L3", {360, 620}}, {"L4", {656}}, {"L5", {}}, {"O", {}},
+    };
+    std::map<std::string, uint8_t> signal;
+    std::map<std::string, std::vector<int>> seen;
+    for (int f = 0; f <= 720; f++) {
+        if (f > 0) call(TIME_MGR);
+        for (const Event &e : events) {
+            if (e.frame != f) continue;
+            if (e.free) {
+                free_signal(signal.at(e.free));
+                signal.erase(e.free);
+            }
+            if (e.name) signal[e.name] = request(e.length, e.repeating);
+        }
+        for (const auto &[name, s] : signal)
+            if (signalled(s)) seen[name].push_back(f);
+        ASSERT_EQ(peek(table + 16, 4), guard) << "after the timer table, frame " << f;
+        ASSERT_EQ(peek(data + 8, 4), guard) << "after the data block, frame " << f;
+    }
+    for (const auto &[name, frames] : expected) EXPECT_EQ(seen[name], frames) << name;
+    std::vector<int> sevens;
+    for (int f = 7; f <= 720; f += 7) sevens.push_back(f);
+    EXPECT_EQ(seen["R"], sevens);
+    EXPECT_EQ(seen["S1"].size(), 720u - 10 + 1) << "a one-shot stays done";
+}
+
+TEST(Timers, ServicesBeforeInitTimerTouchNoMemory) {
+    power_on();
+    const Bytes ram = peek(0x7000, 0x3B0);
+    call(TIME_MGR);
+    EXPECT_FALSE(signalled(0));
+    free_signal(0);
+    EXPECT_EQ(peek(0x7000, 0x3B0), ram);
+}
 
 } // namespace

@@ -4,7 +4,10 @@
 // A row that needs input scripts the controller word frame by frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,11 @@
 namespace {
 
 using namespace runner;
+
+// The sound chip: tone period (noise: control bits) and attenuation of channel 0-2 (tone
+// 1-3) or 3 (noise).
+int psg_tone(int channel) { return psg_state.registers[channel * 2]; }
+int psg_level(int channel) { return psg_state.registers[channel * 2 + 1]; }
 
 std::string os7_path(const std::string &file) {
     return std::string(OMBREL_TESTDATA_DIR) + "/cartridges/os7/" + file;
@@ -51,6 +59,44 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- os7lib_mobile_object.rom
+    {"os7lib_mobile_object", "os7lib_mobile_object.rom",
+     [] {
+         // The program moves its object (names 0x20-0x28 over a 3x3 area at the top of a blank
+         // screen) one pixel right per PUTOBJ, its X at 0x71CC. No frame shows more than its 9
+         // names, so the names it left are put back; whenever the area is seen whole it stands
+         // where the program's X says.
+         std::vector<int> columns;
+         play(600, nullptr, [&](int frame) {
+             int ours = 0, others = 0, column = -1;
+             for (int at = 0; at < 768; at++) {
+                 uint8_t n = vdp_vram[0x1800 + at];
+                 if (n >= 0x20 && n <= 0x28 && at < 3 * 32) ours++;
+                 else if (n != 0) others++;
+                 if (n == 0x20) column = at;
+             }
+             EXPECT_EQ(others, 0) << "frame " << frame;
+             EXPECT_LE(ours, 9) << "frame " << frame;
+             if (ours != 9 || column < 0 || column > 29) return;
+             for (int k = 0; k < 9; k++)
+                 if (vdp_vram[0x1800 + 32 * (k / 3) + column + k % 3] != 0x20 + k) return;
+             // The area stands at X / 8 and its top-left generator (0x20, at VRAM 0x100) holds
+             // the figure's top-left quarter (at 0x81E0) shifted right by X % 8, for the X of the
+             // last PUTOBJ: X or X - 1, as X grows before each call, or the X of the call before
+             // while PUTOBJ writes the generators (row by row) before the names.
+             int x = static_cast<int16_t>(ram_word(0x71CC));
+             EXPECT_TRUE(column == (x >> 3) || column == ((x - 1) >> 3) ||
+                         column == ((x - 2) >> 3))
+                 << "frame " << frame << ": area at column " << column << ", X " << x;
+             for (int r = 0; r < 8; r++) {
+                 const int quarter = tesquin_memory_read(0x81E0 + r), shown = vdp_vram[0x100 + r];
+                 EXPECT_TRUE(shown == quarter >> (x & 7) || shown == quarter >> ((x - 1) & 7) ||
+                             shown == quarter >> ((x - 2) & 7))
+                     << "frame " << frame << ": X " << x << ", row " << r;
+             }
+             if (columns.empty() || columns.back() != column) columns.push_back(column);
+         });
+         EXPECT_GE(columns.size(), 6u) << "the figure is seen whole at several places";
+     }},
 
 
     // ---- os7lib_reflect_vertical.rom
@@ -89,30 +135,317 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- cruise_ch8_template.rom
+    {"CruiseTemplate", "cruise_ch8_template.rom",
+     [] {
+         // The ball (sprite generator 0; the bat uses another) bounces off the walls, a
+         // pixel a tick of its timer in each axis; every bounce starts sound 1.
+         auto ball = [] {
+             const uint16_t base = (vdp_registers[5] & 0x7F) << 7;
+             for (int s = 0; s < 32 && vdp_vram[base + 4 * s] != 0xD0; s++) {
+                 const uint8_t *e = &vdp_vram[base + 4 * s];
+                 if (e[0] != 0xD1 && e[2] == 0) return std::pair<int, int>{e[1], e[0]};
+             }
+             return std::pair<int, int>{-1, -1};
+         };
+         auto sounding = [] {
+             for (int ch = 0; ch < 4; ch++)
+                 if ((psg_state.registers[ch * 2 + 1] & 0x0F) != 0x0F) return true;
+             return false;
+         };
+         play(30);
+         std::vector<std::pair<int, int>> path;
+         std::vector<int> sound_starts;
+         bool was_sounding = sounding();
+         play(600, nullptr, [&](int f) {
+             path.push_back(ball());
+             const bool now = sounding();
+             if (now && !was_sounding) sound_starts.push_back(f);
+             was_sounding = now;
+         });
+         std::vector<int> bounces;
+         int moved = 0;
+         for (size_t f = 2; f < path.size(); f++) {
+             ASSERT_GE(path[f].first, 0) << "the ball shows, frame " << f;
+             const int dx0 = path[f - 1].first - path[f - 2].first;
+             const int dx1 = path[f].first - path[f - 1].first;
+             const int dy0 = path[f - 1].second - path[f - 2].second;
+             const int dy1 = path[f].second - path[f - 1].second;
+             if (dx1 || dy1) moved++;
+             if (dx0 * dx1 < 0 || dy0 * dy1 < 0) bounces.push_back(static_cast<int>(f));
+         }
+         EXPECT_GT(moved, 550) << "the ball moves on (nearly) every frame";
+         EXPECT_GE(bounces.size(), 4u) << "off the walls";
+         ASSERT_EQ(sound_starts.size(), bounces.size()) << "one sound per bounce";
+         for (size_t i = 0; i < bounces.size(); i++)
+             EXPECT_LE(std::abs(sound_starts[i] - bounces[i]), 3)
+                 << "bounce at frame " << bounces[i];
+     }},
 
 
     // ---- cruise_ch12_megablast.rom
+    {"CruiseMegaBlast", "cruise_ch12_megablast.rom",
+     [] {
+         // Visible sprites (colour not transparent, on screen) as (X, Y).
+         auto visible = [] {
+             const uint16_t base = (vdp_registers[5] & 0x7F) << 7;
+             std::vector<std::pair<int, int>> shown;
+             for (int s = 0; s < 32 && vdp_vram[base + 4 * s] != 0xD0; s++) {
+                 const uint8_t *e = &vdp_vram[base + 4 * s];
+                 if (e[0] < 192 && (e[3] & 0x0F) != 0) shown.emplace_back(e[1], e[0]);
+             }
+             return shown;
+         };
+         // The ship: the lowest visible sprites.
+         auto ship_x = [&] {
+             std::pair<int, int> lowest{-1, -1};
+             for (const auto &[x, y] : visible())
+                 if (y > lowest.second) lowest = {x, y};
+             return lowest.first;
+         };
+         const uint32_t fire = uint32_t{TESQUIN_JOY_FIRE} << 8;
+         const uint32_t right = uint32_t{TESQUIN_JOY_RIGHT} << 8;
+         const uint32_t left = uint32_t{TESQUIN_JOY_LEFT} << 8;
+         play(150);
+         EXPECT_TRUE(screen_shows("9:;<=>?@AB")) << "the title's logo row";
+         EXPECT_TRUE(visible().empty()) << "no ship on the title screen";
+         play(10, [&](int) { return fire; });
+         play(30);
+         const int x0 = ship_x();
+         ASSERT_GE(x0, 0) << "fire starts play: the ship shows";
+         play(60, [&](int) { return right; });
+         play(2); // the sprite table follows a frame later
+         const int x1 = ship_x();
+         EXPECT_GT(x1, x0 + 40) << "the ship follows the joystick right";
+         play(30);
+         EXPECT_EQ(ship_x(), x1) << "and stays when it is released";
+         play(60, [&](int) { return left; });
+         EXPECT_LT(ship_x(), x1 - 40) << "then left";
+     }},
 
 
     // ---- cruise_ch16_tmsdemo.rom
+    // A graphics II screen animated from the frame interrupt, all three thirds in step: tile
+    // 0x45's pattern (top third) flips between a checkerboard and its inverse, tile 0x46's
+    // row colours (middle third) cycle through three sets, tile 0x47's colours (bottom third)
+    // swap their nibbles.
+    {"cruise_ch16_tmsdemo", "cruise_ch16_tmsdemo.rom",
+     [] {
+         play(30);
+         EXPECT_EQ(vdp_mode, VDP_MODE_GRAPHICS2);
+         EXPECT_GE(distinct_colours(), 8u);
+         auto vram = [](uint16_t at) { return Bytes(vdp_vram + at, vdp_vram + at + 8); };
+         struct Step {
+             Bytes pattern, middle, bottom;
+             std::vector<Pixel555> shown;
+         };
+         std::vector<Step> steps;
+         std::vector<int> when;
+         play(120, nullptr, [&](int f) {
+             Step s{vram(0x0228), vram(0x2A30), vram(0x3238), picture};
+             if (!steps.empty() && s.pattern == steps.back().pattern &&
+                 s.middle == steps.back().middle && s.bottom == steps.back().bottom)
+                 return;
+             steps.push_back(s);
+             when.push_back(f);
+         });
+         ASSERT_GE(steps.size(), 10u);
+         const Bytes checks = {0xCC, 0xCC, 0x33, 0x33, 0xCC, 0xCC, 0x33, 0x33};
+         for (size_t i = 1; i < steps.size(); i++) {
+             SCOPED_TRACE(testing::Message() << "step " << i << " at frame " << when[i]);
+             const Step &now = steps[i], &before = steps[i - 1];
+             EXPECT_TRUE(now.pattern == checks || before.pattern == checks);
+             for (size_t r = 0; r < 8; r++) {
+                 EXPECT_EQ(now.pattern[r], static_cast<uint8_t>(~before.pattern[r]));
+                 EXPECT_EQ(now.bottom[r],
+                           static_cast<uint8_t>(before.bottom[r] << 4 | before.bottom[r] >> 4));
+             }
+             EXPECT_NE(now.middle, before.middle);
+             if (i >= 3) {
+                 EXPECT_EQ(now.middle, steps[i - 3].middle) << "three colour sets";
+             }
+             EXPECT_NE(now.shown, before.shown) << "the picture follows";
+             if (i >= 2) {
+                 EXPECT_EQ(when[i] - when[i - 1], when[1] - when[0]) << "a steady beat";
+             }
+         }
+         EXPECT_GE(when[1] - when[0], 8);
+     }},
 
 
     // ---- cruise_ch20_megablast.rom
+    {"cruise_ch20_megablast", "cruise_ch20_megablast.rom",
+     [] {
+         // The title music plays by itself: volume-swept notes on tone 1, a silent tone 3
+         // whose period drives the noise (noise control rate 3), and the songs repeat.
+         auto listen = [](int count) {
+             std::set<int> tone1_levels, tone3_periods;
+             int driven_noise = 0;
+             play(count, nullptr, [&](int) {
+                 if (psg_level(0) < 15) tone1_levels.insert(psg_level(0));
+                 if (psg_level(2) == 15) tone3_periods.insert(psg_tone(2));
+                 if (psg_level(3) < 15 && (psg_tone(3) & 3) == 3) driven_noise++;
+             });
+             EXPECT_GE(tone1_levels.size(), 5u) << "tone 1's attenuation sweeps";
+             EXPECT_GE(tone3_periods.size(), 4u) << "tone 3 steps its period silently";
+             EXPECT_GT(driven_noise, count / 10) << "noise driven by tone 3 is heard";
+         };
+         listen(600);
+         // The program's own character set: letters from 0x0B ('A'), space 0.
+         std::string prompt;
+         for (char ch : std::string("PRESS FIRE TO BEGIN"))
+             prompt += ch == ' ' ? '\0' : static_cast<char>(ch - 'A' + 0x0B);
+         EXPECT_EQ(name_rows()[20].substr(6, prompt.size()), prompt) << "the title's prompt";
+         frames(1800);
+         listen(600); // long after the songs' first pass
+     }},
+
 
 
     // ---- pvcollib_helloworld.rom
+    {"pvcollib_helloworld", "pvcollib_helloworld.rom",
+     [] {
+         frames(60);
+         EXPECT_EQ(name_rows()[10].substr(10, 12), "HELLO WORLD!");
+     }},
 
 
     // ---- pvcollib_random.rom
+    {"PvcollibRandom", "pvcollib_random.rom",
+     [] {
+         // The number after the fixed text, or -1 when the text is not shown.
+         auto number = [] {
+             for (const std::string &row : name_rows()) {
+                 const size_t at = row.find("RANDOM NUMBER=");
+                 if (at == std::string::npos) continue;
+                 const std::string digits = row.substr(at + 14, 5);
+                 if (digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+                 return std::stoi(digits);
+             }
+             return -1;
+         };
+         play(60);
+         const int first = number();
+         ASSERT_GE(first, 0) << "RANDOM NUMBER= and five digits";
+         play(60);
+         EXPECT_EQ(number(), first) << "the number stays while nothing is held";
+         // Fire held: a new number from RAND_GEN every frame.
+         std::vector<int> seen;
+         play(30, [](int) { return uint32_t{TESQUIN_JOY_FIRE} << 8; },
+              [&](int) {
+                  const int n = number();
+                  if (std::find(seen.begin(), seen.end(), n) == seen.end()) seen.push_back(n);
+              });
+         EXPECT_GE(seen.size(), 25u);
+     }},
 
 
     // ---- pvcollib_audio_simplesound.rom
+    {"pvcollib_audio_simplesound", "pvcollib_audio_simplesound.rom",
+     [] {
+         // Silent until a joystick direction starts its sound.
+         play(100, nullptr, [](int f) {
+             for (int ch = 0; ch < 4; ch++) EXPECT_EQ(psg_level(ch), 15) << "frame " << f;
+         });
+         EXPECT_TRUE(screen_shows("PUSH PAD FOR SOUNDS")) << "its text";
+         struct Direction {
+             uint32_t word; // controller 1's joystick side: 0x100 up, 0x200 right, 0x400 down
+             int channel;   // the one that sounds
+         };
+         constexpr uint32_t right = 0x0200;
+         for (Direction d : {Direction{right, 1}, {0x0400, 3}, {0x0100, 0}}) {
+             std::vector<int> heard;
+             auto hold = [&](int f) { return f < 4 ? d.word : 0; };
+             auto listen = [&](int) {
+                 if (psg_level(d.channel) < 15) heard.push_back(psg_tone(d.channel));
+             };
+             play(12, hold, listen);
+             EXPECT_GE(heard.size(), 6u) << "direction 0x" << std::hex << d.word;
+             if (d.word == right) {
+                 EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()) &&
+                             heard.front() < heard.back())
+                     << "its frequency-swept note rises in period";
+             }
+             frames(200); // until it has ended
+         }
+     }},
 
 
     // ---- pvcollib_games_diamond.rom
+    {"PvcollibDiamond", "pvcollib_games_diamond.rom",
+     [] {
+         // The player's sprite (the one sprite shown) as (X, Y), or (-1, -1).
+         auto player = [] {
+             const uint16_t base = (vdp_registers[5] & 0x7F) << 7;
+             std::pair<int, int> found{-1, -1};
+             int count = 0;
+             for (int s = 0; s < 32 && vdp_vram[base + 4 * s] != 0xD0; s++)
+                 if (vdp_vram[base + 4 * s] != 0xCF) {
+                     found = {vdp_vram[base + 4 * s + 1], vdp_vram[base + 4 * s]};
+                     count++;
+                 }
+             return count == 1 ? found : std::pair<int, int>{-1, -1};
+         };
+         // The bottom row's three five-digit counters.
+         auto counters = [] {
+             std::vector<int> values;
+             const std::string row = name_rows()[23];
+             for (size_t at = row.find_first_of("0123456789"); at != std::string::npos;
+                  at = row.find_first_of("0123456789", at + 5))
+                 values.push_back(std::stoi(row.substr(at, 5)));
+             return values;
+         };
+         play(100);
+         EXPECT_TRUE(screen_shows("()*+,-./")) << "the title graphic";
+         EXPECT_EQ(player().first, -1) << "no player before the game starts";
+         play(5, [](int) { return uint32_t{TESQUIN_JOY_FIRE} << 8; });
+         play(40);
+         EXPECT_FALSE(screen_shows("()*+,-./")) << "fire starts the game";
+         const auto [x0, y0] = player();
+         ASSERT_GE(x0, 0) << "the player shows";
+         const std::vector<int> c0 = counters();
+         ASSERT_EQ(c0.size(), 3u);
+         play(80, [](int) { return uint32_t{TESQUIN_JOY_LEFT} << 8; });
+         const auto [x1, y1] = player();
+         EXPECT_LE(x1, x0 - 40) << "the joystick moves the player left";
+         EXPECT_EQ(y1, y0);
+         const std::vector<int> c1 = counters();
+         ASSERT_EQ(c1.size(), 3u);
+         EXPECT_LT(c1[1], c0[1]) << "the time counts down";
+     }},
 
 
     // ---- pvcollib_graphics_sprites_simplesprite.rom
+    {"PvcollibSimpleSprite", "pvcollib_graphics_sprites_simplesprite.rom",
+     [] {
+         // The program's one sprite moves a pixel a frame while controller 1's joystick is
+         // held and stays put otherwise. It changes attribute slot from frame to frame; the
+         // unused slots are parked at Y 0xCF.
+         auto sprite = [] {
+             const uint16_t base = (vdp_registers[5] & 0x7F) << 7;
+             std::vector<std::pair<int, int>> shown;
+             for (int s = 0; s < 32 && vdp_vram[base + 4 * s] != 0xD0; s++)
+                 if (vdp_vram[base + 4 * s] != 0xCF)
+                     shown.emplace_back(vdp_vram[base + 4 * s + 1], vdp_vram[base + 4 * s]);
+             EXPECT_EQ(shown.size(), 1u) << "one sprite shown";
+             return shown.empty() ? std::pair<int, int>{-1, -1} : shown[0];
+         };
+         play(40);
+         struct Move {
+             uint8_t joystick;
+             int dx, dy;
+         };
+         const Move moves[] = {{TESQUIN_JOY_RIGHT, 1, 0}, {TESQUIN_JOY_DOWN, 0, 1},
+                               {TESQUIN_JOY_LEFT, -1, 0}, {TESQUIN_JOY_UP, 0, -1},
+                               {0, 0, 0},                 {TESQUIN_JOY_FIRE, 0, 0}};
+         for (const Move &m : moves) {
+             const auto [x0, y0] = sprite();
+             play(20, [&](int) { return uint32_t{m.joystick} << 8; });
+             play(2);
+             const auto [x1, y1] = sprite();
+             EXPECT_EQ(x1 - x0, 20 * m.dx) << "joystick " << int(m.joystick);
+             EXPECT_EQ(y1 - y0, 20 * m.dy) << "joystick " << int(m.joystick);
+         }
+     }},
 
 
 };
