@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <csignal>
 #include <thread>
 
@@ -122,6 +124,41 @@ TEST_F(EndToEnd, TerminationSignalRunsTheTeardownAndEndsCleanly) {
         kill(child, sig);
         EXPECT_EQ(xsession_wait(child, 15), 0) << sig;
     }
+}
+
+// A file manager opens a cartridge through the desktop entry: its Exec line, with the file in
+// place of %f, starts the program on that file.
+TEST_F(EndToEnd, DesktopEntryOpensTheFile) {
+    ASSERT_GE(gSession.display, 0) << gStartProblem;
+    std::ifstream entry(OMBREL_DESKTOP_ENTRY);
+    std::string line, exec;
+    while (std::getline(entry, line))
+        if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+    ASSERT_FALSE(exec.empty()) << "no Exec line";
+    std::istringstream words(exec);
+    std::string word;
+    std::vector<std::string> args;
+    ASSERT_TRUE(bool(words >> word));
+    EXPECT_EQ(word, "ombrel"); // the installed program, found on the PATH
+    while (words >> word)
+        args.push_back(word == "%f" ? OMBREL_CART_PICTURE : word);
+    EXPECT_EQ(args, std::vector<std::string>{OMBREL_CART_PICTURE});
+    std::vector<uint16_t> frame;
+    ASSERT_TRUE(console_frame(OMBREL_CART_PICTURE, 120, &frame));
+    xsession_write_prefs(&gSession, {{"QB::Video::BlitterSize", 1}},
+                         {{"QB::Video::BlitterType", "Plain"}});
+    const pid_t child = xsession_launch(&gSession, OMBREL_PROGRAM, args, "");
+    ASSERT_GT(child, 0);
+    const unsigned long window =
+        xsession_find_window(&gSession, xsession_window_title(OMBREL_CART_PICTURE).c_str(), 20);
+    if (!window) {
+        xsession_wait(child, 0);
+        FAIL() << "no window titled with the file's name";
+    }
+    int w = 0, h = 0;
+    EXPECT_EQ(settle(window, frame, 1, &w, &h), 0);
+    xsession_close_window(&gSession, window);
+    EXPECT_EQ(xsession_wait(child, 15), 0);
 }
 
 } // namespace

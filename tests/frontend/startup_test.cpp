@@ -162,6 +162,26 @@ TEST(PluginHandOver, UnsafeOrAbsentPluginMeansBuiltIn) {
     }
 }
 
+// Standard output into the stream the death tests read.
+[[noreturn]] void with_stdout_seen(void (*start)()) {
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    start();
+    _exit(30);
+}
+
+// The built-in front end announces itself and its version at start; the plug-in does not.
+TEST(BuiltInStartUp, BannerNamesTheLibraryAndItsVersion) {
+    {
+        DataFolders d;
+        EXPECT_EXIT(with_stdout_seen([] { start_built_in(); }), testing::ExitedWithCode(0),
+                    testing::ContainsRegex("(^|\n)Quobrix Library v3\\.0 [^\n]+\n"));
+    }
+    DataFolders d;
+    d.install(d.local, ZA_OK_PATH);
+    EXPECT_EXIT(with_stdout_seen([] { accept_and_forward(); }), testing::ExitedWithCode(0),
+                Not(HasSubstr("Quobrix")));
+}
+
 TEST(BuiltInStartUp, WindowOnlyWhenNotBoundToAFile) {
     DataFolders d;
     EXPECT_EXIT(start_built_in(0), testing::ExitedWithCode(0), "");

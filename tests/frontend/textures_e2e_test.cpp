@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMimeData>
+#include <QUrl>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QThread>
@@ -15,10 +18,18 @@
 #include <GL/glext.h>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/alert.h"
+#include "platform/audio.h"
+#include "platform/panels.h"
+#include "qb_app.h"
+#include "qb_input.h"
 #include "qb_main.h"
+#include "qb_menus.h"
+#include "qb_placard.h"
 #include "qb_prefs.h"
 #include "qb_render.h"
 #include "qb_view.h"
@@ -55,17 +66,39 @@ class XEnvironment : public ::testing::Environment {
 };
 const auto *gEnvironment = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 
+// What the console and the panels are asked, in order.
+std::vector<std::string> gHeard;
+
 uint8_t menu_update(uint32_t, uint8_t, uint8_t) { return 1; }
-int32_t command(uint32_t) { return 0; }
-uint8_t open_file(uint32_t, const char *) { return 0; }
+int32_t command(uint32_t code) {
+    const char text[5] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code), 0};
+    gHeard.push_back(std::string("command ") + text);
+    return 0;
+}
+uint8_t open_file(uint32_t, const char *path) {
+    gHeard.push_back(std::string("open ") + path);
+    return 1;
+}
+int32_t defrost(const char *) { return 1; }
+bool open_panel(const OpenPanelOptions &options, std::string &) {
+    gHeard.push_back(std::string("panel ") + options.message);
+    return false;
+}
+void no_alert(const char *message, const char *, const char *) {
+    gHeard.push_back(std::string("alert ") + (message ? message : ""));
+}
 
 QBMenuItem gNoMenuItems[] = {{0, 0, 0, nullptr}};
 QBButton gNoButtons[] = {{nullptr, 0, 0, 0, 0, 0, 0}};
 QBConfigParameters gBlock;
 
-// A console with a window from the start, 256 × 192 at 60 frames a second, no sound.
-void start_front_end() {
+// A console with a window from the start, 256 × 192 at 60 frames a second, no sound unless
+// asked for.
+void start_front_end(uint8_t sound = 0) {
     gBlock = QBConfigParameters{};
+    gBlock.uses_sound = sound;
+    gBlock.frequency = 44100;
+    gBlock.sample_bits = 16;
     gBlock.version = QB_CONFIG_VERSION;
     strcpy(gBlock.app_name, "Ombrel");
     gBlock.framerate = 60;
@@ -77,6 +110,7 @@ void start_front_end() {
     gBlock.handle_open = open_file;
     gBlock.handle_command = command;
     gBlock.handle_menuupdate = menu_update;
+    gBlock.handle_defrost = defrost;
     fInit(&gBlock);
 }
 
@@ -233,6 +267,77 @@ TEST(RendererTextures, TwoPerFrontSizeThroughReshapesAndScalerChanges) {
         << "left after the teardown:" << describe(live_rectangle_textures(view));
     view->doneCurrent();
     pump_until([&] { return view.isNull(); }, 5);
+}
+
+// The window as the desktop meets it: its title and minimum size, drops of files, the loss of
+// the keyboard, the commands that come before their panels, the reset placard, and the sound
+// that the teardown stops.
+TEST(EmulationWindow, AnswersTheDesktop) {
+    ASSERT_GE(gSession.display, 0) << gStartProblem;
+    alert_set_hook(no_alert);
+    panels_set_hooks(open_panel, nullptr);
+    // A path on the command line that does not exist is refused with the alert, at launch.
+    char program[] = "ombrel", missing[] = "/nonexistent/missing.col";
+    char *argv[] = {program, missing, nullptr};
+    fAppSetArguments(2, argv, &gBlock);
+    start_front_end(1);
+    ASSERT_TRUE(fWindowExists());
+    EXPECT_TRUE(pump_until([] { return !gHeard.empty(); }));
+    EXPECT_EQ(gHeard, std::vector<std::string>{"alert The file \u201Cmissing.col\u201D cannot be "
+                                               "opened."});
+    QWidget *window = gViewDelegate->window();
+    EXPECT_EQ(window->windowTitle().toStdString(), "Ombrel");
+    EXPECT_TRUE(platform_audio_is_open());
+
+    // The smallest window still shows the whole frame below the menu bar.
+    EXPECT_EQ(window->minimumSize(), QSize(256, 192 + fMenusHeight(256)));
+
+    // A drop of one file opens it, and its name leads the title; a drop of two opens nothing.
+    const std::string cart = gSession.home + "/dropped.col";
+    std::ofstream(cart, std::ios::binary) << std::string("\x55\xAA", 2) << std::string(64, '\1');
+    auto drop = [&](const QList<QUrl> &urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        // As a drag ends over the window: it enters, then drops.
+        QDragEnterEvent enter(QPoint(20, 20), Qt::LinkAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        QDropEvent event(QPointF(20, 20), Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &event);
+    };
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(cart));
+    gHeard.clear();
+    drop({url, url});
+    EXPECT_EQ(gHeard, std::vector<std::string>{});
+    gHeard.clear();
+    drop({url});
+    EXPECT_EQ(gHeard, std::vector<std::string>{"open " + cart});
+    EXPECT_EQ(window->windowTitle().toStdString(), "dropped.col \u2014 Ombrel");
+
+    // Keys held when the window loses the keyboard are released: their releases go elsewhere.
+    fInputKeyDown(38, 0, 'a', 0); // the A key by position
+    EXPECT_EQ(gKeyState[0], 1);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(window, &deactivate);
+    EXPECT_EQ(gKeyState[0], 0);
+
+    // Open and Defrost tell the console first, then show their panel; Reset says so.
+    gHeard.clear();
+    fAppDelegatePerform(QB_ACTION_OPEN, QB_STD_OPEN);
+    fAppDelegatePerform(QB_ACTION_DEFROST, QB_STD_DEFROST);
+    EXPECT_EQ(gHeard, (std::vector<std::string>{"command QBop", "panel Select a file to open",
+                                                "command QBdf", "panel Defrost Game State"}));
+    gHeard.clear();
+    fAppDelegatePerform(QB_ACTION_RESET, 0);
+    EXPECT_EQ(gHeard, std::vector<std::string>{"command QBrs"});
+    EXPECT_STREQ(fPlacardText(), "Emulator Reset");
+
+    // The teardown stops the sound.
+    fWindowClose();
+    EXPECT_FALSE(platform_audio_is_open());
+    panels_set_hooks(nullptr, nullptr);
+    alert_set_hook(nullptr);
+    pump_until([] { return false; }, 0.2);
 }
 
 } // namespace
