@@ -129,10 +129,18 @@ boot_not_fast:
         jp nz, no_cartridge
         jp title_screen
 
-; Enters the cartridge with interrupts off, the display and frame interrupt off, a fresh stack.
+; Enters the cartridge with interrupts off, the display and frame interrupt off, a fresh stack,
+; just after the video chip's frame flag: a cartridge starts at the same point of the frame
+; whichever way it was started (the title screen ends on a frame flag too), however long the
+; reset path took.
 start_cartridge:
         di
         ld sp, STACK
+        in a, (VDP_CTRL)            ; a flag already set does not count
+start_wait_frame:
+        in a, (VDP_CTRL)
+        rlca
+        jr nc, start_wait_frame
         ld hl, (CART_START)
         jp (hl)
 

@@ -14,7 +14,9 @@
 ;   repeating, long    the address of its data bytes: the frames left, then the length (words)
 ; The table has no size of its own: it grows by one entry when every entry up to the last
 ; one is in use, and free entries are reused first, so it takes 3 bytes per signal that is
-; in use at one time (a 16-byte table: 5 signals). The data block is handed out 4 bytes at a
+; in use at one time (a 16-byte table: 5 signals). A one-shot whose time has passed counts
+; as free for a new request: programs ask for a new one-shot on every tick without freeing
+; the old one, so a one-shot stays done only until its entry is taken again. The data block is handed out 4 bytes at a
 ; time from NEXT_TIMER_DATA_BYTE to long repeating timers only; freeing one moves the last
 ; data bytes handed out into its place, so the block takes 4 bytes per long repeating timer
 ; in use at one time.
@@ -75,8 +77,12 @@ request_signal:
         ret z
         ld c, 0
 request_find:
-        bit T_IN_USE_BIT, (hl)
+        ld a, (hl)
+        bit T_IN_USE_BIT, a
         jr z, request_fill          ; a free entry, reused with its last-entry flag
+        and T_REPEAT | T_DONE
+        cp T_DONE
+        jr z, request_fill          ; a one-shot whose time has passed is reused too
         bit T_LAST_BIT, (hl)
         jr nz, request_append
         inc hl
@@ -152,7 +158,7 @@ request_mode:
 
 ; TEST_SIGNAL: A = signal. Returns A = 1 and NZ once its length has passed, else A = 0 and
 ; Z. A repeating signal then counts as not done until its length has passed again; a
-; one-shot stays done until it is freed.
+; one-shot stays done until it is freed or its entry is taken by a new request.
 test_signal:
         call timer_entry
         jr c, test_signal_no

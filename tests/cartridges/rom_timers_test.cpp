@@ -98,8 +98,10 @@ TEST(Timers, FreedSignalStopsAndItsEntryIsReused) {
     EXPECT_TRUE(signalled(a));
     EXPECT_FALSE(signalled(b)) << "a freed signal never comes";
     EXPECT_FALSE(signalled(3)) << "no such signal";
-    EXPECT_EQ(request(3, true), b) << "the free entry is taken first";
+    EXPECT_EQ(request(3, true), a) << "a one-shot whose time has passed is taken first";
+    EXPECT_EQ(request(3, true), b) << "then the freed entry";
     for (int f = 0; f < 3; f++) call(TIME_MGR);
+    EXPECT_TRUE(signalled(a));
     EXPECT_TRUE(signalled(b));
     free_signal(c);
     EXPECT_EQ(request(10, false), c) << "the last entry, once freed, is reused too";
@@ -160,7 +162,8 @@ TEST(Timers, TimersStayWithinTheTableAndDataSizes) {
     std::vector<int> sevens;
     for (int f = 7; f <= 720; f += 7) sevens.push_back(f);
     EXPECT_EQ(seen["R"], sevens);
-    EXPECT_EQ(seen["S1"].size(), 720u - 10 + 1) << "a one-shot stays done";
+    // S1 stays done from frame 10 until L4's request takes its entry at frame 400.
+    EXPECT_EQ(seen["S1"].size(), 400u - 10) << "a one-shot stays done until its entry is taken";
 }
 
 TEST(Timers, ServicesBeforeInitTimerTouchNoMemory) {

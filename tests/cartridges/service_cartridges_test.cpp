@@ -41,7 +41,7 @@ struct CartridgeCase {
 };
 
 // Runs `count` frames with the input script, calling `each` after every frame.
-[[maybe_unused]] void play(int count, const Input &input = nullptr,
+void play(int count, const Input &input = nullptr,
           const std::function<void(int frame)> &each = nullptr) {
     for (int f = 0; f < count; f++) {
         tesquin_controller_word = input ? input(f) : 0;
@@ -51,11 +51,83 @@ struct CartridgeCase {
     tesquin_controller_word = 0;
 }
 
+// Sprite generator 0 (VRAM 0x3800) after each frame that changed it, with the frame number.
+struct Generators {
+    std::vector<Bytes> shapes;
+    std::vector<int> when;
+};
+Generators sprite_generator_changes(int count) {
+    Generators g;
+    play(count, nullptr, [&](int f) {
+        const Bytes now(vdp_vram + 0x3800, vdp_vram + 0x3808);
+        if (!g.shapes.empty() && now == g.shapes.back()) return;
+        g.shapes.push_back(now);
+        g.when.push_back(f);
+    });
+    return g;
+}
+
+// An 8x8 picture's pixel (x, y), row y from the top, x from the left.
+bool pixel_of(const Bytes &p, int x, int y) { return p[y] >> (7 - x) & 1; }
+
+Bytes mirrored(const Bytes &p) {
+    Bytes out(8, 0);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++)
+            if (pixel_of(p, 7 - x, y)) out[y] |= 0x80 >> x;
+    return out;
+}
+
+// A quarter turn clockwise: the left column becomes the top row.
+Bytes rotated(const Bytes &p) {
+    Bytes out(8, 0);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++)
+            if (pixel_of(p, y, 7 - x)) out[y] |= 0x80 >> x;
+    return out;
+}
+
 const std::vector<CartridgeCase> cases = {
     // ---- os7lib_sound_demo.rom
-
+    {"os7lib_sound_demo", "os7lib_sound_demo.rom",
+     [] {
+         // Two songs start together: a scale on tone 1, rests on tone 2.
+         std::vector<int> tone1, tone2;
+         play(60, nullptr, [&](int) {
+             if (tone1.empty() && !(psg_tone(0) == 0x0BE && psg_level(0) == 0)) return;
+             if (tone1.size() == 40) return;
+             tone1.push_back(psg_level(0) == 0 ? psg_tone(0) : -1);
+             tone2.push_back(psg_level(1));
+         });
+         std::vector<int> scale;
+         for (int period : {0x0BE, 0x0A9, 0x0A0, 0x08E, 0x07F})
+             scale.insert(scale.end(), 8, period);
+         EXPECT_EQ(tone1, scale) << "tone 1: five notes of 8 frames at attenuation 0";
+         tone2.resize(32);
+         EXPECT_EQ(tone2, std::vector<int>(32, 15)) << "tone 2 rests";
+     }},
 
     // ---- os7lib_sprite.rom
+    {"os7lib_sprite", "os7lib_sprite.rom",
+     [] {
+         // On every one-frame timer signal the program adds a slowly growing step to its sprite
+         // object's X and wraps X past 288 to -32; PUTOBJ puts it in sprite 0 (VRAM 0x1B00).
+         // Byte 1 starts at 0, stays for the first few hundred ticks (the step is still below
+         // one), then grows; it drops back near 0 only where X passes 255 or wraps (off the
+         // right edge, then in from the left with the early clock bit).
+         std::vector<int> xs;
+         play(1500, nullptr, [&](int) { xs.push_back(vdp_vram[0x1B01]); });
+         EXPECT_EQ(xs[0], 0);
+         int rises = 0, wraps = 0;
+         for (size_t f = 1; f < xs.size(); f++) {
+             if (xs[f] > xs[f - 1]) rises++;
+             if (xs[f] >= xs[f - 1]) continue;
+             EXPECT_LT(xs[f], 40) << "frame " << f << ": from " << xs[f - 1];
+             if (xs[f - 1] >= 200) wraps++;
+         }
+         EXPECT_GE(rises, 200) << "X grows on the timer";
+         EXPECT_GE(wraps, 2) << "and passes the right edge";
+     }},
 
 
     // ---- os7lib_mobile_object.rom
@@ -100,9 +172,46 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- os7lib_reflect_vertical.rom
+    // The sprite's generator, put in VRAM by ACTIVATE, is mirrored left-right in place each
+    // time the program's 8-frame timer runs out: two shapes in turn, 8 frames each.
+    {"os7lib_reflect_vertical", "os7lib_reflect_vertical.rom",
+     [] {
+         play(2);
+         const Generators g = sprite_generator_changes(90);
+         ASSERT_GE(g.shapes.size(), 10u);
+         EXPECT_NE(g.shapes[0], Bytes(8, 0)) << "the sprite's generator is in VRAM";
+         EXPECT_NE(g.shapes[0], mirrored(g.shapes[0])) << "a shape that shows its mirror";
+         for (size_t i = 1; i < g.shapes.size(); i++) {
+             SCOPED_TRACE(testing::Message() << "change " << i << " at frame " << g.when[i]);
+             EXPECT_EQ(g.shapes[i], mirrored(g.shapes[i - 1]));
+             if (i >= 2) {
+                 EXPECT_EQ(g.when[i] - g.when[i - 1], 8);
+             }
+         }
+     }},
 
 
     // ---- os7lib_rotate_90.rom
+    // The same with ROTATE_90: four shapes in turn, each a quarter turn clockwise of the one
+    // before, 8 frames each.
+    {"os7lib_rotate_90", "os7lib_rotate_90.rom",
+     [] {
+         play(2);
+         const Generators g = sprite_generator_changes(90);
+         ASSERT_GE(g.shapes.size(), 10u);
+         EXPECT_NE(g.shapes[0], Bytes(8, 0)) << "the sprite's generator is in VRAM";
+         for (size_t i = 1; i < g.shapes.size(); i++) {
+             SCOPED_TRACE(testing::Message() << "change " << i << " at frame " << g.when[i]);
+             EXPECT_EQ(g.shapes[i], rotated(g.shapes[i - 1]));
+             if (i >= 4) {
+                 EXPECT_EQ(g.shapes[i], g.shapes[i - 4]);
+                 EXPECT_NE(g.shapes[i], g.shapes[i - 2]) << "a shape that shows its turns";
+             }
+             if (i >= 2) {
+                 EXPECT_EQ(g.when[i] - g.when[i - 1], 8);
+             }
+         }
+     }},
 
 
     // ---- os7lib_controller_test.rom
@@ -135,7 +244,7 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- cruise_ch8_template.rom
-    {"CruiseTemplate", "cruise_ch8_template.rom",
+    {"cruise_ch8_template", "cruise_ch8_template.rom",
      [] {
          // The ball (sprite generator 0; the bat uses another) bounces off the walls, a
          // pixel a tick of its timer in each axis; every bounce starts sound 1.
@@ -183,7 +292,7 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- cruise_ch12_megablast.rom
-    {"CruiseMegaBlast", "cruise_ch12_megablast.rom",
+    {"cruise_ch12_megablast", "cruise_ch12_megablast.rom",
      [] {
          // Visible sprites (colour not transparent, on screen) as (X, Y).
          auto visible = [] {
@@ -238,13 +347,17 @@ const std::vector<CartridgeCase> cases = {
              Bytes pattern, middle, bottom;
              std::vector<Pixel555> shown;
          };
+         // Each step is a frame in which the tables changed; the state before the first
+         // change is only the baseline, so the beat is measured between changes alone.
          std::vector<Step> steps;
          std::vector<int> when;
+         Step last{vram(0x0228), vram(0x2A30), vram(0x3238), picture};
          play(120, nullptr, [&](int f) {
              Step s{vram(0x0228), vram(0x2A30), vram(0x3238), picture};
-             if (!steps.empty() && s.pattern == steps.back().pattern &&
-                 s.middle == steps.back().middle && s.bottom == steps.back().bottom)
-                 return;
+             const bool changed = s.pattern != last.pattern || s.middle != last.middle ||
+                                  s.bottom != last.bottom;
+             last = s;
+             if (!changed) return;
              steps.push_back(s);
              when.push_back(f);
          });
@@ -310,7 +423,7 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- pvcollib_random.rom
-    {"PvcollibRandom", "pvcollib_random.rom",
+    {"pvcollib_random", "pvcollib_random.rom",
      [] {
          // The number after the fixed text, or -1 when the text is not shown.
          auto number = [] {
@@ -371,7 +484,7 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- pvcollib_games_diamond.rom
-    {"PvcollibDiamond", "pvcollib_games_diamond.rom",
+    {"pvcollib_games_diamond", "pvcollib_games_diamond.rom",
      [] {
          // The player's sprite (the one sprite shown) as (X, Y), or (-1, -1).
          auto player = [] {
@@ -415,7 +528,7 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- pvcollib_graphics_sprites_simplesprite.rom
-    {"PvcollibSimpleSprite", "pvcollib_graphics_sprites_simplesprite.rom",
+    {"pvcollib_graphics_sprites_simplesprite", "pvcollib_graphics_sprites_simplesprite.rom",
      [] {
          // The program's one sprite moves a pixel a frame while controller 1's joystick is
          // held and stays put otherwise. It changes attribute slot from frame to frame; the
@@ -449,6 +562,9 @@ const std::vector<CartridgeCase> cases = {
 
 
 };
+
+// A failing row names its program.
+void PrintTo(const CartridgeCase &c, std::ostream *os) { *os << c.file; }
 
 class ServiceCartridge : public testing::TestWithParam<CartridgeCase> {};
 

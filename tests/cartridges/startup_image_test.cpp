@@ -67,6 +67,24 @@ TEST(StartupImage, JumpTableIsAllJumpsIntoTheRom) {
     EXPECT_EQ(TABLE_LAST + 3, 0x2000u);
 }
 
+// Every service is a routine of its own, and so is every helper that programs call at a
+// fixed address: no entry leads to a plain RET or into padding.
+TEST(StartupImage, EveryServiceAndFixedHelperIsARoutine) {
+    std::set<uint16_t> targets;
+    for (unsigned entry = TABLE_FIRST; entry <= TABLE_LAST; entry += 3) {
+        const uint16_t target = word_at(entry + 1);
+        EXPECT_NE(rom[target], 0xC9) << "entry " << std::hex << entry << " is a plain RET";
+        EXPECT_NE(rom[target], 0xFF) << "entry " << std::hex << entry << " leads into padding";
+        targets.insert(target);
+    }
+    EXPECT_EQ(targets.size(), (TABLE_LAST - TABLE_FIRST) / 3 + 1) << "one routine per entry";
+    for (unsigned helper : {0x0190u, 0x019Bu, 0x01A6u, 0x01B1u, 0x080Bu, 0x0898u, 0x08C0u,
+                            0x1105u}) {
+        EXPECT_NE(rom[helper], 0xC9) << std::hex << helper;
+        EXPECT_NE(rom[helper], 0xFF) << std::hex << helper;
+    }
+}
+
 TEST(StartupImage, FontPointersFramesAOneContiguousOwnCharacterSet) {
     const unsigned glyph_a = word_at(0x006A);
     const unsigned glyph_0 = word_at(0x006C);
