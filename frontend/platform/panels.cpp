@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHash>
+#include <QMessageBox>
 #include <QSortFilterProxyModel>
 #include <cctype>
 #include <cstdint>
@@ -114,11 +115,40 @@ bool panels_open(const OpenPanelOptions &options, std::string &path) {
     return chosen;
 }
 
+namespace {
+
+bool ask_replace(const std::string &path) {
+    const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+    return QMessageBox::question(
+               nullptr, QString(),
+               QString("\u201C%1\u201D already exists. Do you want to replace it?").arg(name),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+ReplaceQuestion pReplaceQuestion = ask_replace;
+
+// The chosen name with the panel's extension. The dialog has asked about replacing the name
+// as it was typed; when the extension is added the result may name another existing file,
+// and that one is asked about here. False when the user will not replace it.
+bool save_path(const std::string &picked, const char *extension, std::string &path) {
+    std::string result = panels_with_extension(picked, extension);
+    if (result != picked && QFileInfo::exists(QString::fromStdString(result)) &&
+        !pReplaceQuestion(result))
+        return false;
+    path = result;
+    return true;
+}
+
+} // namespace
+
+void panels_set_replace_question(ReplaceQuestion question) {
+    pReplaceQuestion = question ? question : ask_replace;
+}
+
 bool panels_save(const SavePanelOptions &options, std::string &path) {
     if (pSaveHook) {
-        const bool chosen = pSaveHook(options, path);
-        if (chosen) path = panels_with_extension(path, options.extension);
-        return chosen;
+        std::string picked;
+        return pSaveHook(options, picked) && save_path(picked, options.extension, path);
     }
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -131,10 +161,12 @@ bool panels_save(const SavePanelOptions &options, std::string &path) {
         dialog.setNameFilter(QString("*.") + QString::fromUtf8(options.extension));
     }
     if (options.proposed_name) dialog.selectFile(QString::fromUtf8(options.proposed_name));
-    bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    // A name with another extension gets the panel's own added.
-    if (chosen)
-        path =
-            panels_with_extension(dialog.selectedFiles().first().toStdString(), options.extension);
-    return chosen;
+    // A name with another extension gets the panel's own added; declining to replace the file
+    // that names shows the panel again.
+    while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        const std::string picked = dialog.selectedFiles().first().toStdString();
+        if (save_path(picked, options.extension, path)) return true;
+        dialog.selectFile(QString::fromStdString(picked));
+    }
+    return false;
 }

@@ -23,7 +23,8 @@ struct SavePanelOptions {
 // temporary files a state save writes before its rename (NAME.tmp-PID-N), whether the save is
 // running or was killed.
 bool panels_open(const OpenPanelOptions &options, std::string &path);
-// The save panel's path ends in ".extension" (any case); a name with another one gets it added.
+// The save panel's path ends in ".extension" (any case); a name with another one gets it added,
+// and when that names an existing file the user is asked before it is replaced.
 bool panels_save(const SavePanelOptions &options, std::string &path);
 
 // Whether the file name of path has the shape of a state save's temporary: a name, ".tmp-",
@@ -36,3 +37,6 @@ std::string panels_with_extension(const std::string &path, const char *extension
 typedef bool (*OpenPanelHook)(const OpenPanelOptions &options, std::string &path);
 typedef bool (*SavePanelHook)(const SavePanelOptions &options, std::string &path);
 void panels_set_hooks(OpenPanelHook open, SavePanelHook save);
+// Asks whether an existing file may be replaced; nullptr restores the question box.
+typedef bool (*ReplaceQuestion)(const std::string &path);
+void panels_set_replace_question(ReplaceQuestion question);

@@ -190,6 +190,62 @@ TEST(SavePanel, TheChosenFileGetsThePanelsExtension) {
     panels_set_hooks(nullptr, nullptr);
 }
 
+std::string gPicked;
+std::vector<std::string> gAskedToReplace;
+bool gReplace = false;
+
+bool save_picked(const SavePanelOptions &, std::string &path) {
+    path = gPicked;
+    return true;
+}
+
+bool answer_replace(const std::string &path) {
+    gAskedToReplace.push_back(path);
+    return gReplace;
+}
+
+// The dialog asks about replacing the name as typed; a name that the added extension turns
+// into another existing file is asked about too, and declining keeps that file.
+TEST(SavePanel, AnAddedExtensionNeverReplacesAFileUnasked) {
+    char tmpl[] = "/tmp/ombrel-save-XXXXXX";
+    const fs::path dir = mkdtemp(tmpl);
+    std::ofstream(dir / "shot.jpg.png") << "earlier";
+    std::ofstream(dir / "shot.png") << "earlier";
+    panels_set_hooks(nullptr, save_picked);
+    panels_set_replace_question(answer_replace);
+    struct Case {
+        const char *picked;
+        bool replace;
+        bool chosen;
+        const char *asked; // the file asked about, or nullptr
+    } cases[] = {
+        {"shot.jpg", false, false, "shot.jpg.png"},
+        {"shot.jpg", true, true, "shot.jpg.png"},
+        {"take.jpg", false, true, nullptr}, // take.jpg.png does not exist
+        {"shot.png", false, true, nullptr}, // the name as typed: the dialog's own question
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.picked);
+        gPicked = (dir / c.picked).string();
+        gReplace = c.replace;
+        gAskedToReplace.clear();
+        std::string chosen = "unchanged";
+        EXPECT_EQ(panels_save(SavePanelOptions{"Save Screenshot", "x.png", "png"}, chosen),
+                  c.chosen);
+        if (c.chosen) {
+            EXPECT_EQ(chosen, panels_with_extension(gPicked, "png"));
+        }
+        if (c.asked) {
+            EXPECT_EQ(gAskedToReplace, std::vector<std::string>{(dir / c.asked).string()});
+        } else {
+            EXPECT_TRUE(gAskedToReplace.empty());
+        }
+    }
+    panels_set_replace_question(nullptr);
+    panels_set_hooks(nullptr, nullptr);
+    fs::remove_all(dir);
+}
+
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
