@@ -32,10 +32,8 @@ frame_rectangle:
 frame_rectangle_clipped:
         ld c, a
         ld b, 0
-        call calc_offset
         push hl
-        ld hl, (VRAM_ADDR_TABLE + 2 * TABLE_NAMES)
-        add hl, de
+        call name_cell
         ex de, hl
         pop hl
         call frame_rectangle_move
@@ -78,4 +76,14 @@ calc_offset:
         add hl, de
         ex de, hl
         pop hl
+        ret
+
+; HL = the name table address of row D, column E: CALC_OFFSET's offset from the table's base
+; at VRAM_ADDR_TABLE. Keeps BC and DE.
+name_cell:
+        push de
+        call calc_offset
+        ld hl, (VRAM_ADDR_TABLE + 2 * TABLE_NAMES)
+        add hl, de
+        pop de
         ret

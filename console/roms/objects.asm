@@ -324,25 +324,6 @@ cell_of:
         ld a, OLD_NONE
         ret
 
-; HL = the name table address of row D, column E (on the screen). Keeps BC and DE.
-cell_address:
-        ld a, d
-        rrca
-        rrca
-        rrca
-        ld h, a
-        and 0xE0
-        or e
-        ld l, a
-        ld a, h
-        and 0x1F
-        ld h, a
-        push de
-        ld de, (VRAM_ADDR_TABLE + 2 * TABLE_NAMES)
-        add hl, de
-        pop de
-        ret
-
 ; A = the VRAM byte at HL.
 vram_peek:
         ld a, l
@@ -356,12 +337,7 @@ vram_peek:
 ; Writes A to VRAM at HL. Keeps every register but F.
 vram_poke:
         push af
-        ld a, l
-        out (VDP_CTRL), a
-        ld a, h
-        and 0x3F
-        or 0x40
-        out (VDP_CTRL), a
+        call vram_write_hl
         pop af
         out (VDP_DATA), a
         ret
@@ -425,7 +401,7 @@ draw_semi_name:
         cp 32
         jr nc, draw_semi_skip
         push hl
-        call cell_address
+        call name_cell
         ex (sp), hl
         ld a, (hl)
         ex (sp), hl
@@ -770,7 +746,7 @@ mobile_cells_cell:
         ld a, e
         cp 32
         jr nc, mobile_cells_skip
-        call cell_address
+        call name_cell
         call mobile_call
 mobile_cells_skip:
         inc c

@@ -38,26 +38,15 @@ screen_setup:
         ld a, SHADE
         jp fill_vram
 
-; Sets the VRAM write address to row D, column A of the name table.
+; Sets the VRAM write address to row D, column A of the name table. Keeps every register
+; but A and F.
 name_address:
         push hl
-        ld l, d
-        ld h, 0
-        add hl, hl
-        add hl, hl
-        add hl, hl
-        add hl, hl
-        add hl, hl
-        add a, l
-        ld l, a
-        ld a, h
-        adc a, NAME_TABLE >> 8
-        ld h, a
-        ld a, l
-        out (VDP_CTRL), a
-        ld a, h
-        or 0x40
-        out (VDP_CTRL), a
+        push de
+        ld e, a
+        call name_cell
+        call vram_write_hl
+        pop de
         pop hl
         ret
 

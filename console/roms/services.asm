@@ -28,9 +28,16 @@ read_register:
 
 ; Sets the VRAM address DE for writing.
 vram_write_address:
-        ld a, e
+        ex de, hl
+        call vram_write_hl
+        ex de, hl
+        ret
+
+; Sets the VRAM address HL for writing. Keeps every register but A and F.
+vram_write_hl:
+        ld a, l
         out (VDP_CTRL), a
-        ld a, d
+        ld a, h
         and 0x3F
         or 0x40
         out (VDP_CTRL), a
@@ -69,12 +76,7 @@ read_vram_loop:
 ; FILL_VRAM: HL = VRAM address, DE = count, A = value.
 fill_vram:
         ld c, a
-        ld a, l
-        out (VDP_CTRL), a
-        ld a, h
-        and 0x3F
-        or 0x40
-        out (VDP_CTRL), a
+        call vram_write_hl
 fill_vram_loop:
         ld a, d
         or e
