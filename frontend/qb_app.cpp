@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/folders.h"
+#include "platform/settings.h"
 #include "qb_file.h"
 #include "qb_main.h"
 #include "qb_main_loop.h"
@@ -66,13 +68,6 @@ static std::string prvProgramName() {
     return slash ? slash + 1 : pArgv[0];
 }
 
-static std::string prvEnvFolder(const char *variable, const char *fallback) {
-    const char *value = getenv(variable);
-    if (value && value[0] == '/') return value;
-    const char *home = getenv("HOME");
-    return std::string(home ? home : "") + "/" + fallback;
-}
-
 static std::string prvField(const char *field, size_t size) {
     return std::string(field, strnlen(field, size));
 }
@@ -80,8 +75,9 @@ static std::string prvField(const char *field, size_t size) {
 static void prvPrintUsage(const QBConfigParameters *cfg) {
     const std::string me = prvProgramName();
     const std::string product = prvField(cfg->app_name, sizeof cfg->app_name);
-    const std::string data = prvEnvFolder("XDG_DATA_HOME", ".local/share");
-    const std::string config = prvEnvFolder("XDG_CONFIG_HOME", ".config");
+    std::string data;
+    if (!folders_user_data_path(data)) data = "~/.local/share";
+    const std::string settings = settings_user_file("Quenlaven", product.c_str());
     std::string desktop =
         QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
     printf(
@@ -97,10 +93,9 @@ static void prvPrintUsage(const QBConfigParameters *cfg) {
         "  --version   print the version and exit\n"
         "\n"
         "Files:\n"
-        "  settings                   %s/Quenlaven/%s.ini\n",
+        "  settings                   %s\n",
         me.c_str(), me.c_str(), product.c_str(),
-        prvField(cfg->app_version, sizeof cfg->app_version).c_str(), config.c_str(),
-        product.c_str());
+        prvField(cfg->app_version, sizeof cfg->app_version).c_str(), settings.c_str());
     for (int32_t i = 0; cfg->output_folders && cfg->output_folders[i]; i++) {
         std::string folder = cfg->output_folders[i];
         std::string label = folder;

@@ -43,7 +43,7 @@ bool folders_make_path(const std::string &path) {
     return folders_is_dir(path);
 }
 
-bool folders_user_data(std::string &out) {
+bool folders_user_data_path(std::string &out) {
     const char *xdg = getenv("XDG_DATA_HOME");
     std::string dir;
     if (xdg && absolute(xdg)) {
@@ -53,8 +53,13 @@ bool folders_user_data(std::string &out) {
         if (!home || !absolute(home)) return false;
         dir = std::string(home) + "/.local/share";
     }
-    dir = trim_slashes(dir);
-    if (!folders_make_path(dir)) return false;
+    out = trim_slashes(dir);
+    return true;
+}
+
+bool folders_user_data(std::string &out) {
+    std::string dir;
+    if (!folders_user_data_path(dir) || !folders_make_path(dir)) return false;
     out = dir;
     return true;
 }

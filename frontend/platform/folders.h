@@ -9,6 +9,8 @@
 
 // The user's data folder, created when missing; false when it cannot be found or made.
 bool folders_user_data(std::string &out);
+// The same folder's path, neither checked nor created; false without XDG_DATA_HOME or HOME.
+bool folders_user_data_path(std::string &out);
 // The local data folders in search order; those that do not exist are left out.
 std::vector<std::string> folders_local_data(void);
 // The Desktop folder, created when missing; false on failure.

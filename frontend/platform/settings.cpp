@@ -41,6 +41,13 @@ void settings_open(const char *organisation, const char *application) {
                                          QString::fromUtf8(application));
 }
 
+std::string settings_user_file(const char *organisation, const char *application) {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QString::fromUtf8(organisation),
+                     QString::fromUtf8(application))
+        .fileName()
+        .toStdString();
+}
+
 void settings_open_file(const char *path) {
     std::lock_guard<std::mutex> hold(pLock);
     if (pStore) pStore->sync();

@@ -10,6 +10,8 @@
 // Opens the per-user store of the organisation and application names; the file is
 // $XDG_CONFIG_HOME/<organisation>/<application>.ini.
 void settings_open(const char *organisation, const char *application);
+// The file settings_open would use, without opening it.
+std::string settings_user_file(const char *organisation, const char *application);
 // Opens the store at an explicit INI path (tests).
 void settings_open_file(const char *path);
 // 1 once a store has been opened (or made by a read before any open).
