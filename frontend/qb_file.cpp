@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unzip.h>
 #include <zlib.h>
 
 #include "frontend/mkofile/mkofile.h"
@@ -57,64 +56,23 @@ std::string parent_folder(const std::string &path) {
     return cut == 0 ? "/" : path.substr(0, cut);
 }
 
-// 1 when the gzip stream at path unpacks to more than a cartridge image may hold.
-bool gzip_too_large(const char *path) {
-    gzFile gz = gzopen(path, "rb");
-    if (!gz) return false;
-    static uint8_t scratch[65536];
-    size_t count = 0;
-    int n;
-    while ((n = gzread(gz, scratch, sizeof scratch)) > 0 && count <= MKOFILE_MAX_IMAGE)
-        count += size_t(n);
-    gzclose(gz);
-    return count > MKOFILE_MAX_IMAGE;
-}
-
-// The zip archive's first entry: -1 none (an empty or unreadable archive), 1 larger than a
-// cartridge image may be, 0 otherwise.
-int zip_first_entry(const char *path) {
-    unzFile zip = unzOpen(path);
-    if (!zip) return -1;
-    unz_file_info64 info;
-    int result = -1;
-    if (unzGoToFirstFile(zip) == UNZ_OK &&
-        unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK)
-        result = info.uncompressed_size > MKOFILE_MAX_IMAGE ? 1 : 0;
-    unzClose(zip);
-    return result;
-}
-
-// The checks of a cartridge file before the console is asked to open it: readable as the
-// loader reads it (the first zip entry, a gzip stream or a plain file), not larger than a
-// cartridge image may be, and with a header the console's filter accepts. Empty when the file
-// can be used, else the reason, as a sentence.
+// The checks of a cartridge file before the console is asked to open it: the loader reads it
+// (the first zip entry, a gzip stream or a plain regular file, never blocking) and the console's
+// filter accepts its header. Empty when the file can be used, else the reason, as a sentence.
 std::string cartridge_problem(const char *path) {
-    struct stat st;
-    if (stat(path, &st) != 0) return "It cannot be read: " + error_text(errno) + ".";
-    if (S_ISDIR(st.st_mode)) return "It is a folder, not a cartridge image.";
-    // Anything but a regular file (a FIFO, a device) is never opened: it could block.
-    if (!S_ISREG(st.st_mode)) return "It cannot be read: it is not a regular file.";
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return "It cannot be read: " + error_text(errno) + ".";
-    uint8_t magic[2] = {0, 0};
-    ssize_t got = read(fd, magic, sizeof magic);
-    int read_error = errno;
-    close(fd);
-    if (got < 0) return "It cannot be read: " + error_text(read_error) + ".";
-    const bool zip = got == 2 && magic[0] == 'P' && magic[1] == 'K';
-    const bool gz = got == 2 && magic[0] == 0x1F && magic[1] == 0x8B;
-    const std::string too_large = "It is too large for a cartridge image (more than " +
-                                  std::to_string(MKOFILE_MAX_IMAGE >> 20) + " MB).";
-    if (!zip && !gz && uint64_t(st.st_size) > MKOFILE_MAX_IMAGE) return too_large;
-
     if (mkofile_load_path(path) != 1) {
-        if (zip) {
-            const int entry = zip_first_entry(path);
-            if (entry == 1) return too_large;
-            return "It is a damaged archive.";
+        switch (mkofile_error) {
+        case MKOFILE_FOLDER: return "It is a folder, not a cartridge image.";
+        case MKOFILE_NOT_REGULAR: return "It cannot be read: it is not a regular file.";
+        case MKOFILE_DAMAGED: return "It is a damaged archive.";
+        case MKOFILE_TOO_LARGE:
+            return "It is too large for a cartridge image (more than " +
+                   std::to_string(MKOFILE_MAX_IMAGE >> 20) + " MB).";
+        default:
+            return mkofile_error_number
+                       ? "It cannot be read: " + error_text(mkofile_error_number) + "."
+                       : "It cannot be read.";
         }
-        if (gz) return gzip_too_large(path) ? too_large : "It is a damaged archive.";
-        return "It cannot be read.";
     }
     uint8_t header[128] = {0};
     const size_t length = mkofile_getlength();

@@ -1,6 +1,7 @@
 // ROM-file loader: standard input, zip (first entry), gzip or plain files. See mkofile.h.
 #include "frontend/mkofile/mkofile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +16,17 @@
 uint8_t *mkofile_buffer = nullptr;
 size_t mkofile_size = 0;
 size_t mkofile_length = 0;
+MkofileError mkofile_error = MKOFILE_OK;
+int mkofile_error_number = 0;
 
 namespace {
+
+// Records why a load failed; returns the load's result, 0.
+int32_t refuse(MkofileError error, int number = 0) {
+    mkofile_error = error;
+    mkofile_error_number = number;
+    return 0;
+}
 
 constexpr size_t STDIN_STEP = 1024;
 constexpr unsigned COUNT_PIECE = 65536;
@@ -60,24 +70,25 @@ int32_t load_zip(int fd) {
     fill_fopen64_filefunc(&functions);
     functions.zopen64_file = open_descriptor;
     unzFile zip = unzOpen2_64(&fd, &functions);
-    if (!zip) return 0;
+    if (!zip) return refuse(MKOFILE_DAMAGED);
     unz_file_info64 info;
     if (unzGoToFirstFile(zip) != UNZ_OK ||
         unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        info.uncompressed_size > MKOFILE_MAX_IMAGE) {
+        unzOpenCurrentFile(zip) != UNZ_OK) {
         unzClose(zip);
-        return 0;
+        return refuse(MKOFILE_DAMAGED);
     }
-    if (unzOpenCurrentFile(zip) != UNZ_OK) {
+    if (info.uncompressed_size > MKOFILE_MAX_IMAGE) {
+        unzCloseCurrentFile(zip);
         unzClose(zip);
-        return 0;
+        return refuse(MKOFILE_TOO_LARGE);
     }
     size_t size = static_cast<size_t>(info.uncompressed_size);
     uint8_t *image = mkofile_alloc(size);
     if (!image) {
         unzCloseCurrentFile(zip);
         unzClose(zip);
-        return 0;
+        return refuse(MKOFILE_UNREADABLE, ENOMEM);
     }
     // Read until the declared size is reached or the entry ends; a damaged entry gives a
     // negative result, a short one a count below the declared size.
@@ -91,17 +102,17 @@ int32_t load_zip(int fd) {
         std::free(image);
         unzCloseCurrentFile(zip);
         unzClose(zip);
-        return 0;
+        return refuse(MKOFILE_DAMAGED);
     }
     // Closing a fully read entry checks its CRC.
     if (unzCloseCurrentFile(zip) != UNZ_OK) {
         std::free(image);
         unzClose(zip);
-        return 0;
+        return refuse(MKOFILE_DAMAGED);
     }
     if (unzClose(zip) != UNZ_OK) {
         std::free(image);
-        return 0;
+        return refuse(MKOFILE_DAMAGED);
     }
     mkofile_buffer = image;
     mkofile_size = size;
@@ -120,36 +131,39 @@ int32_t load_gzip(int fd) {
     const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     gzFile gz = own < 0 ? nullptr : gzdopen(own, "rb");
     if (!gz) {
+        const int error = errno;
         if (own >= 0) close(own);
         std::printf("Failed\n");
-        return 0;
+        return refuse(MKOFILE_UNREADABLE, error);
     }
     // First pass: learn the decompressed size.
     uint8_t *scratch = static_cast<uint8_t *>(std::malloc(COUNT_PIECE));
     if (!scratch) {
         gzclose(gz);
-        return 0;
+        return refuse(MKOFILE_UNREADABLE, ENOMEM);
     }
     size_t count = 0;
-    bool failed = gzrewind(gz) != 0;
+    bool failed = gzrewind(gz) != 0, too_large = false;
     while (!failed) {
         int n = gzread(gz, scratch, COUNT_PIECE);
         if (n < 0) failed = true;
         if (n <= 0) break;
         count += static_cast<size_t>(n);
-        if (count > MKOFILE_MAX_IMAGE) failed = true;
+        if (count > MKOFILE_MAX_IMAGE) failed = too_large = true;
         if (gzeof(gz)) break;
     }
     std::free(scratch);
+    // A plain file is read through the same stream; only a compressed one can be damaged.
+    const MkofileError unreadable = gzdirect(gz) ? MKOFILE_UNREADABLE : MKOFILE_DAMAGED;
     if (failed || !gz_clean(gz) || gzrewind(gz) != 0) {
         gzclose(gz);
-        return 0;
+        return refuse(too_large ? MKOFILE_TOO_LARGE : unreadable);
     }
     // Second pass: read exactly that many bytes.
     uint8_t *image = mkofile_alloc(count);
     if (!image) {
         gzclose(gz);
-        return 0;
+        return refuse(MKOFILE_UNREADABLE, ENOMEM);
     }
     size_t got = 0;
     while (got < count) {
@@ -161,7 +175,7 @@ int32_t load_gzip(int fd) {
     if (gzclose(gz) != Z_OK) clean = false;
     if (!clean) {
         std::free(image);
-        return 0;
+        return refuse(unreadable);
     }
     mkofile_buffer = image;
     mkofile_size = count;
@@ -218,15 +232,27 @@ int32_t mkofile_load_stdin() {
 
 int32_t mkofile_load_path(const char *path) {
     mkofile_assert(mkofile_buffer == nullptr, "mkofile_buffer == 0L");
-    if (!path) return 0;
+    mkofile_error = MKOFILE_OK;
+    mkofile_error_number = 0;
+    if (!path) return refuse(MKOFILE_UNREADABLE, ENOENT);
     // Opened without blocking, and only a regular file is read: a FIFO or a device named as a
     // cartridge would otherwise stall the caller forever.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0) close(fd);
+    if (fd < 0) {
+        const int error = errno;
         std::printf("Failed\n");
-        return 0;
+        return refuse(MKOFILE_UNREADABLE, error);
+    }
+    struct stat st;
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int number = known ? 0 : errno;
+        const MkofileError error = !known              ? MKOFILE_UNREADABLE
+                                   : S_ISDIR(st.st_mode) ? MKOFILE_FOLDER
+                                                         : MKOFILE_NOT_REGULAR;
+        close(fd);
+        std::printf("Failed\n");
+        return refuse(error, number);
     }
     const int32_t loaded = probe_is_zip(fd) ? load_zip(fd) : load_gzip(fd);
     close(fd);

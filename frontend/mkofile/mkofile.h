@@ -27,6 +27,18 @@ int32_t mkofile_load_stdin();
 // Anything else (a FIFO, a device, a folder) is refused at once, without blocking.
 int32_t mkofile_load_path(const char *path);
 
+// Why the last mkofile_load_path failed; MKOFILE_OK after a success.
+enum MkofileError : int32_t {
+    MKOFILE_OK,
+    MKOFILE_UNREADABLE,  // cannot be opened or read; mkofile_error_number holds errno, or 0
+    MKOFILE_FOLDER,      // the path names a folder
+    MKOFILE_NOT_REGULAR, // a FIFO, a device or a socket
+    MKOFILE_DAMAGED,     // a zip archive or gzip stream that cannot be unpacked whole
+    MKOFILE_TOO_LARGE,   // more than MKOFILE_MAX_IMAGE bytes once unpacked
+};
+extern MkofileError mkofile_error;
+extern int mkofile_error_number;
+
 uint8_t *mkofile_getbuffer();
 size_t mkofile_getlength();
 
