@@ -276,32 +276,6 @@ int32_t tesquin_handle_defrost(const char *path) { return tesquin_state_load(pat
 
 // ---- Entry point ----
 
-namespace {
-
-// A gzip stream or a zip archive read from standard input is unpacked as the same bytes in a
-// file would be: through the loader, from an unnamed temporary file. Returns the loader's
-// result; after a failure the loader holds an empty image, which the cartridge slot refuses.
-int32_t unpack_held_image() {
-    const uint8_t *data = mkofile_getbuffer();
-    const size_t length = mkofile_getlength();
-    const bool gzip = length >= 2 && data[0] == 0x1F && data[1] == 0x8B;
-    const bool zip = length >= 2 && data[0] == 'P' && data[1] == 'K';
-    if (!gzip && !zip) return 1;
-    FILE *file = tmpfile();
-    const bool written = file && fwrite(data, 1, length, file) == length && fflush(file) == 0;
-    mkofile_unload();
-    int32_t loaded = 0;
-    if (written) {
-        const std::string path = "/proc/self/fd/" + std::to_string(fileno(file));
-        loaded = mkofile_load_path(path.c_str());
-    }
-    if (file) fclose(file);
-    if (!loaded) mkofile_setbuffer(static_cast<uint8_t *>(malloc(1)), 0);
-    return loaded;
-}
-
-} // namespace
-
 void tesquin_qb_load_stdin(void) {
     // The read waits for the end of the input, however long: SIGINT and SIGTERM end the
     // program meanwhile with their default action (the event loop installs its own later).
@@ -309,7 +283,7 @@ void tesquin_qb_load_stdin(void) {
     signal(SIGTERM, SIG_DFL);
     if (isatty(STDIN_FILENO))
         fprintf(stderr, "Reading a cartridge image from standard input (end it with Ctrl+D)\n");
-    if (mkofile_load_stdin()) unpack_held_image();
+    mkofile_load_stdin();
     if (tesquin_load(mkofile_getbuffer(), mkofile_getlength()) == 0) tesquin_game_loaded = 1;
     mkofile_unload();
 }

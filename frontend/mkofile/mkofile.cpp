@@ -183,6 +183,28 @@ int32_t load_gzip(int fd) {
     return 1;
 }
 
+// A gzip stream or a zip archive read from standard input is unpacked as the same bytes in a
+// file would be: written to an unnamed temporary file and read by the file loaders. Anything
+// else stays as it was read. After a failure an empty image is held.
+int32_t unpack_held() {
+    const bool gzip = mkofile_length >= 2 && mkofile_buffer[0] == 0x1F && mkofile_buffer[1] == 0x8B;
+    const bool zip = mkofile_length >= 2 && mkofile_buffer[0] == 'P' && mkofile_buffer[1] == 'K';
+    if (!gzip && !zip) return 1;
+    FILE *file = std::tmpfile();
+    const bool written = file &&
+                         std::fwrite(mkofile_buffer, 1, mkofile_length, file) == mkofile_length &&
+                         std::fflush(file) == 0 && lseek(fileno(file), 0, SEEK_SET) == 0;
+    mkofile_clear();
+    int32_t loaded = 0;
+    if (written) loaded = zip ? load_zip(fileno(file)) : load_gzip(fileno(file));
+    if (file) std::fclose(file);
+    if (!loaded) {
+        mkofile_buffer = mkofile_alloc(0);
+        mkofile_assert(mkofile_buffer != nullptr, "mkofile_buffer");
+    }
+    return loaded;
+}
+
 } // namespace
 
 int32_t mkofile_use_stdin(int32_t argc, char **argv) {
@@ -227,7 +249,8 @@ int32_t mkofile_load_stdin() {
         void *cut = std::realloc(mkofile_buffer, mkofile_size);
         if (cut) mkofile_buffer = static_cast<uint8_t *>(cut);
     }
-    return failed || std::ferror(stdin) ? 0 : 1;
+    if (failed || std::ferror(stdin)) return 0;
+    return unpack_held();
 }
 
 int32_t mkofile_load_path(const char *path) {

@@ -18,9 +18,10 @@ extern size_t mkofile_length;   // bytes of data in it
 // 1 when some argv[i], the program's own name included, equals "-stdin" ignoring case.
 int32_t mkofile_use_stdin(int32_t argc, char **argv);
 
-// Reads all of standard input into a new image. Returns 1 on success. On a read error or an
-// input longer than MKOFILE_MAX_IMAGE it returns 0 and holds an empty image (length 0), so the
-// usual load-then-unload sequence stays valid and the cartridge load refuses it.
+// Reads all of standard input into a new image; a gzip stream or a zip archive is unpacked as
+// from a file. Returns 1 on success. On a read error, an input longer than MKOFILE_MAX_IMAGE or
+// compressed data that cannot be unpacked it returns 0 and holds an empty image (length 0), so
+// the usual load-then-unload sequence stays valid and the cartridge load refuses it.
 int32_t mkofile_load_stdin();
 
 // Loads the regular file at path; 1 on success, 0 on failure (nothing held after a failure).
