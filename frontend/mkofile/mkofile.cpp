@@ -270,7 +270,7 @@ int32_t mkofile_load_path(const char *path) {
     const bool known = fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
         const int number = known ? 0 : errno;
-        const MkofileError error = !known              ? MKOFILE_UNREADABLE
+        const MkofileError error = !known                ? MKOFILE_UNREADABLE
                                    : S_ISDIR(st.st_mode) ? MKOFILE_FOLDER
                                                          : MKOFILE_NOT_REGULAR;
         close(fd);
