@@ -109,7 +109,20 @@ WavResult wav_write(WavWriter *w, const void *samples, uint32_t bytes) {
         }
         done += n;
     }
+    // The samples are in the file before the sizes that count them: a kill between the two
+    // writes leaves a valid file one write shorter.
+    uint8_t header[WAV_HEADER_BYTES];
+    const uint32_t before = w->dataBytes;
     w->dataBytes += bytes;
+    prvHeader(w, header);
+    errno = 0;
+    if (!prvWriteAt(w->fd, header, sizeof header, 0)) {
+        w->lastError = errno ? errno : EIO;
+        w->dataBytes = before;
+        const int cut = ftruncate(w->fd, off_t(WAV_HEADER_BYTES) + w->dataBytes);
+        (void)cut;
+        return WAV_ERROR;
+    }
     return WAV_OK;
 }
 

@@ -1,7 +1,9 @@
-// A RIFF/WAVE file writer for linear PCM: the 44-byte header is written at the open with zero
-// sizes and patched with the real sizes at the close. Writes go straight to the file (no
-// buffering), so what a write reports is what the file holds; after a failed write the file is
-// cut back to the samples that were written completely and closed with a valid header.
+// A RIFF/WAVE file writer for linear PCM: the 44-byte header is written at the open and its
+// RIFF and data sizes are rewritten after every write of samples, so the file is a valid WAV
+// holding everything written so far at every moment: a recording ended by a crash or a kill
+// plays up to its last write. Writes go straight to the file (no buffering), so what a write
+// reports is what the file holds; after a failed write the file is cut back to the samples
+// that were written completely and closed with a valid header.
 // Used by qb_sound's recording on the main thread; plain POSIX, no toolkit.
 #pragma once
 #include <cstdint>
@@ -30,8 +32,9 @@ enum WavResult : int32_t {
 // set when the file cannot be created.
 uint8_t wav_open(WavWriter *w, const char *path, uint32_t frequency, uint16_t channels,
                  uint16_t bits);
-// Appends samples in host order; 16-bit samples are stored little-endian.
+// Appends samples in host order (16-bit samples are stored little-endian), then brings the
+// header's sizes up to date.
 WavResult wav_write(WavWriter *w, const void *samples, uint32_t bytes);
-// Patches the sizes and closes. Returns 1 when the header was written and the file closed
+// Writes the sizes once more and closes. Returns 1 when the header was written and the file closed
 // without error. Safe on a writer that is not open.
 uint8_t wav_close(WavWriter *w);

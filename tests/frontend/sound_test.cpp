@@ -1,6 +1,6 @@
 // The sound ring against a fake audio output whose playing the test advances, and the WAV
 // recording: its contents read back from the file, the quick-record numbering, a file that
-// cannot be created, a write error and the size limit.
+// cannot be created, a write error, the size limit and a recording killed while it runs.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -320,6 +321,49 @@ TEST_F(SoundRing, RecordingHoldsExactlyThePlayedBuffersInOrder) {
     for (const auto &b : pOut.queued)
         append(b);
     EXPECT_EQ(w.samples, sent);
+}
+
+// A recording whose program is killed keeps every frame played before the kill: the child
+// records 90 frames (a second and a half), tells the parent and waits to be killed.
+TEST_F(SoundRing, AKilledRecordingIsAValidFileOfEverythingPlayed) {
+    constexpr int16_t FRAMES = 90;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        fSoundToggleRecording();
+        bool ok = fSoundRecording();
+        for (int16_t m = 1; ok && m <= 4; m++)
+            ok = produce(m);
+        // The first buffer played ends the priming with silence; frames 1 to 90 follow.
+        for (int16_t m = 5; ok && m <= FRAMES + 5; m++) {
+            ok = produce(m);
+            play(1);
+        }
+        const char answer = ok && fSoundRecording() ? 'y' : 'n';
+        if (write(ready[1], &answer, 1) != 1) _exit(2);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char answer = 0;
+    EXPECT_EQ(read(ready[0], &answer, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(answer, 'y');
+
+    const Wav w = readWav(pSavePath);
+    ASSERT_TRUE(w.valid);
+    ASSERT_EQ(w.samples.size(), size_t(FRAMES) * FRAME);
+    std::vector<int> marks;
+    for (int m = 1; m <= FRAMES; m++)
+        marks.push_back(m);
+    EXPECT_EQ(wavMarks(w), marks);
 }
 
 TEST_F(SoundRing, RecordingWithoutPlayedBuffersIsAnEmptyValidFile) {
