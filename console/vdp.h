@@ -51,7 +51,7 @@ extern uint64_t vdp_pattern_base;
 extern uint64_t vdp_color_base;
 extern uint64_t vdp_sprite_attribute_base;
 extern uint64_t vdp_sprite_pattern_base;
-extern uint64_t vdp_pattern_mask; // graphics II
+extern uint64_t vdp_pattern_mask; // graphics II, register 4's part (the renderer adds register 3's)
 extern uint64_t vdp_color_mask;   // graphics II
 
 extern const uint8_t vdp_register_masks[8];

@@ -64,12 +64,16 @@ static void draw_text(Pixel555 *row_out, int row, int r, const Pixel555 *colours
     }
 }
 
+// The chip masks a name's pattern index with register 3's low bits as well as register 4's:
+// the colour mask's low eight bits reach the pattern index too. `vdp_pattern_mask` holds
+// register 4's part (its low eight bits set), so the two are combined here.
 static void draw_graphics2(Pixel555 *row_out, int line, int row, int r, const Pixel555 *colours) {
     const uint64_t third = uint64_t(line / 64);
     const uint64_t names = vdp_name_base + uint64_t(row) * 32;
+    const uint64_t pattern_mask = vdp_pattern_mask & (vdp_color_mask | 0x300);
     for (int c = 0; c < 32; c++) {
         const uint64_t index = vram_at(names + c) + 256 * third;
-        const uint8_t pattern = vram_at(vdp_pattern_base + (index & vdp_pattern_mask) * 8 + r);
+        const uint8_t pattern = vram_at(vdp_pattern_base + (index & pattern_mask) * 8 + r);
         const uint8_t colour = vram_at(vdp_color_base + (index & vdp_color_mask) * 8 + r);
         draw_pattern8(row_out + 8 * c, pattern, colours[colour >> 4], colours[colour & 15]);
     }

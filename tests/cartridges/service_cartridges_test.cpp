@@ -218,27 +218,25 @@ const std::vector<CartridgeCase> cases = {
 
 
     // ---- os7lib_mode_2.rom
-    // Graphics II with one font for the three screen thirds: each third's first name row
-    // holds its own line of text, drawn white on dark blue from the pattern and colour tables.
+    // Graphics II entered from graphics I (MODE_1, then register 0 = 2) keeps register 3 at
+    // 0x80 and register 4 at 0: the chip then masks every name's pattern index to 0-7 (and
+    // its colour index likewise). Each third's first name row holds its line of text, but
+    // the names reach only the blank first patterns: the screen is dark blue throughout.
     {"os7lib_mode_2", "os7lib_mode_2.rom",
      [] {
          play(60);
          EXPECT_EQ(vdp_mode, VDP_MODE_GRAPHICS2);
+         EXPECT_EQ(vdp_registers[3], 0x80);
+         EXPECT_EQ(vdp_registers[4], 0x00);
          const std::vector<std::string> rows = name_rows();
          for (int third = 0; third < 3; third++) {
              const std::string line = "SCREEN SECTION " + std::to_string(third + 1);
              EXPECT_EQ(rows[third * 8].substr(0, line.size()), line) << "third " << third;
-             size_t white = 0, other = 0;
+             size_t other = 0;
              for (int y = third * 64; y < third * 64 + 64; y++)
-                 for (int x = 0; x < 256; x++) {
-                     const Pixel555 p = pixel(x, y);
-                     if (p == vdp_palette[15] && y < third * 64 + 8)
-                         white++;
-                     else if (p != vdp_palette[4])
-                         other++;
-                 }
-             EXPECT_GT(white, 100u) << "the text of third " << third;
-             EXPECT_EQ(other, 0u) << "dark blue around it in third " << third;
+                 for (int x = 0; x < 256; x++)
+                     other += pixel(x, y) != vdp_palette[4];
+             EXPECT_EQ(other, 0u) << "only dark blue in third " << third;
          }
      }},
 

@@ -172,6 +172,70 @@ TEST_F(VdpTest, GraphicsTwoUsesTheScreenThird) {
     expect_pixels(frame, {{40, 100, DARK_YELLOW}, {43, 100, DARK_YELLOW}, {44, 100, DARK_BLUE}});
 }
 
+// Graphics II from the registers alone, pixel by pixel: the colour mask is register 3's low
+// seven bits over three set bits; the pattern index takes register 4's two low bits for the
+// thirds and the colour mask's low eight bits.
+Pixel555 graphics2_model_pixel(int x, int y) {
+    const uint8_t r3 = vdp_registers[3], r4 = vdp_registers[4];
+    const unsigned colour_mask = ((r3 & 0x7Fu) << 3) | 7;
+    const unsigned pattern_mask = ((r4 & 3u) << 8) | (colour_mask & 0xFF);
+    const unsigned name_base = (vdp_registers[2] & 0x0Fu) << 10;
+    const unsigned colour_base = (r3 & 0x80u) << 6, pattern_base = (r4 & 4u) << 11;
+    const unsigned index = 256u * unsigned(y / 64) + vdp_vram[name_base + (y / 8) * 32 + x / 8];
+    const uint8_t pattern = vdp_vram[pattern_base + (index & pattern_mask) * 8 + y % 8];
+    const uint8_t colour = vdp_vram[colour_base + (index & colour_mask) * 8 + y % 8];
+    const unsigned c = (pattern >> (7 - x % 8) & 1) ? colour >> 4 : colour & 15;
+    return vdp_palette[c ? c : vdp_registers[7] & 15];
+}
+
+TEST_F(VdpTest, GraphicsTwoMasksPatternsAndColoursAsTheChip) {
+    // Every table byte different: names at 0x3800, sprites ended at 0x3F80.
+    uint32_t seed = 12345;
+    for (uint32_t a = 0; a < VDP_VRAM_SIZE; a++) {
+        seed = seed * 1103515245u + 12345u;
+        vdp_vram[a] = uint8_t(seed >> 16);
+    }
+    vdp_vram[0x3F80] = 0xD0;
+    const struct {
+        const char *name;
+        uint8_t r3, r4;
+    } cases[] = {
+        {"full tables", 0xFF, 0x03},
+        {"R3 0x80, R4 0: every name reaches patterns 0-7", 0x80, 0x00},
+        {"R3 0x9F, R4 0: the thirds share 256 patterns", 0x9F, 0x00},
+        {"R3 0xFF, R4 0: thirds shared, colours per third", 0xFF, 0x00},
+        {"R3 0x8F, R4 0x03: 128 patterns per third", 0x8F, 0x03},
+        {"R3 0x3F, R4 0x05: colours at 0, patterns at 0x2000", 0x3F, 0x05},
+        {"R3 0xE3, R4 0x06: high colour bits, low pattern bits", 0xE3, 0x06},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        vdp_reg(0, 0x02);
+        vdp_reg(1, 0x40);
+        vdp_reg(2, 0x0E);
+        vdp_reg(5, 0x7F);
+        vdp_reg(7, 0x05);
+        // Both orders of the two mask registers, and the mode set last.
+        vdp_reg(3, c.r3);
+        vdp_reg(4, c.r4);
+        const auto frame = render_frame();
+        vdp_reg(0, 0x00);
+        vdp_reg(4, c.r4);
+        vdp_reg(3, c.r3);
+        vdp_reg(0, 0x02);
+        const auto again = render_frame();
+        int wrong = 0, wrong_again = 0;
+        for (int y = 0; y < VDP_SCREEN_HEIGHT; y++)
+            for (int x = 0; x < VDP_SCREEN_WIDTH; x++) {
+                const Pixel555 model = graphics2_model_pixel(x, y);
+                wrong += pixel(frame, x, y) != model;
+                wrong_again += pixel(again, x, y) != model;
+            }
+        EXPECT_EQ(wrong, 0) << "pixels unlike the chip";
+        EXPECT_EQ(wrong_again, 0) << "pixels unlike the chip, registers in the other order";
+    }
+}
+
 TEST_F(VdpTest, Multicolour) {
     vdp_reg(1, 0x48);                    // display on, multicolour
     vdp_reg(2, 0x06);                    // names at 0x1800
