@@ -162,6 +162,8 @@ void fInit(QBConfigParameters *cfg) {
     gVideoHeight = cfg->video_height;
 
     fPrefsDefaults();
+    // A settings write that fails is said on standard error and, while running, on a placard.
+    settings_set_report_hook(fDisplayPlacard);
     fRenderInit();
     fMenusBuild();
     fRecentInit();

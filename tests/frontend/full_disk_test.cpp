@@ -19,6 +19,7 @@
 #include "platform/settings.h"
 #include "qb_capture.h"
 #include "qb_file.h"
+#include "qb_main.h"
 #include "qb_screenshot.h"
 
 namespace fs = std::filesystem;
@@ -125,22 +126,31 @@ TEST_F(FullDisk, QuickScreenshotShowsTheFailurePlacardAndLeavesNoFile) {
 }
 
 // The settings file (the preferences and the recent list) keeps its earlier contents and the
-// changes stay pending until a write succeeds.
+// changes stay pending until a write succeeds. The failure is said once, on standard error and
+// on a placard, however many writes fail.
 TEST_F(FullDisk, SettingsFileKeepsItsEarlierContents) {
     const fs::path ini = home / "out" / "Ombrel.ini";
+    settings_set_report_hook(fDisplayPlacard);
     settings_open_file(ini.c_str());
     settings_set_int("Kept", 1);
-    settings_sync();
+    EXPECT_EQ(settings_sync(), 1);
     const std::string before = contents(ini);
     ASSERT_THAT(before, HasSubstr("Kept=1"));
-    settings_set_int("Kept", 2);
+    testing::internal::CaptureStderr();
     gDiskFull = true;
-    settings_sync();
+    for (int kept : {2, 3}) {
+        settings_set_int("Kept", kept);
+        EXPECT_EQ(settings_sync(), 0);
+    }
     gDiskFull = false;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(said, testing::MatchesRegex("Settings: cannot write [^\n]*Ombrel.ini[^\n]*\n"));
+    EXPECT_THAT(gMenuFakes.placards, ElementsAre("Settings Could Not Be Saved"));
+    settings_set_report_hook(nullptr);
     EXPECT_EQ(contents(ini), before);
     EXPECT_THAT(names(home / "out"), ElementsAre("Ombrel.ini"));
     settings_close();
-    EXPECT_THAT(contents(ini), HasSubstr("Kept=2"));
+    EXPECT_THAT(contents(ini), HasSubstr("Kept=3"));
 }
 
 TEST_F(FullDisk, GameStateSaveFailsAndKeepsTheEarlierFile) {
