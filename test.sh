@@ -4,6 +4,8 @@
 #   ./test.sh --sanitize  also the address/undefined-behaviour build (./build-asan, all but the
 #                         long exercisers and the end-to-end runs) and the thread-sanitizer
 #                         build of the scaling thread's tests (./build-tsan)
+#   ./test.sh --clang     also the Release build with clang (./build-clang, installed when
+#                         missing) and every test again there
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -22,5 +24,10 @@ if [ "${1:-}" = "--sanitize" ]; then
         -DBUILD_BENCH=OFF >/dev/null
   cmake --build build-tsan -j "$jobs" --target video_logic_test
   build-tsan/tests/frontend/video_logic_test || status=$?
+fi
+if [ "${1:-}" = "--clang" ]; then
+  ombrel_install_packages "${OMBREL_CLANG_PACKAGES[@]}"
+  ombrel_build_in build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  (cd build-clang && ctest --output-on-failure -j "$jobs") || status=$?
 fi
 exit "$status"

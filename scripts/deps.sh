@@ -9,9 +9,17 @@ OMBREL_PACKAGES=(
   xvfb xauth xdotool
 )
 
+# What `./test.sh --clang` needs on top: the compiler, installed only when that option is used.
+OMBREL_CLANG_PACKAGES=(clang)
+
 ombrel_install_deps() {
+  ombrel_install_packages "${OMBREL_PACKAGES[@]}"
+}
+
+# Installs the named packages that are missing.
+ombrel_install_packages() {
   local missing=() pkg
-  for pkg in "${OMBREL_PACKAGES[@]}"; do
+  for pkg in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$pkg")
     fi
@@ -33,10 +41,17 @@ ombrel_install_deps() {
 
 # Configures (once) and builds the tree in ./build.
 ombrel_build() {
-  local jobs
+  ombrel_build_in build "$@"
+}
+
+# Configures (once) and builds the tree in the folder given first; the other arguments go to
+# the configuring cmake.
+ombrel_build_in() {
+  local dir=$1 jobs
+  shift
   jobs=$(nproc 2>/dev/null || echo 2)
-  if [ ! -f build/build.ninja ]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
   fi
-  cmake --build build -j "$jobs"
+  cmake --build "$dir" -j "$jobs"
 }

@@ -137,14 +137,31 @@ HQ_INLINE unsigned hq_classify(const Pixel555 *w, unsigned &pairs) {
 
 // For every pattern, the first pattern with the same rules in every pixel: patterns that share
 // their rules share one handler, which keeps the code of a table small enough to stay cached.
+// Each pattern's rules are first folded into one key, so that the search over earlier patterns
+// compares keys and only a matching key compares the rules themselves: the whole search stays
+// well inside every compiler's default budget for constant evaluation.
 template <int N> constexpr std::array<uint8_t, 256> hq_first_alike(const HQTable<N> &t) {
     auto same_blend = [](const HQBlend &a, const HQBlend &b) {
         return a.kind == b.kind && a.a == b.a && a.b == b.b && a.c == b.c;
     };
+    auto blend_key = [](const HQBlend &b) {
+        return uint64_t(b.kind) << 24 | uint64_t(b.a) << 16 | uint64_t(b.b) << 8 | uint64_t(b.c);
+    };
+    std::array<uint64_t, 256> key{};
+    for (int p = 0; p < 256; p++) {
+        uint64_t k = 1469598103934665603ull;
+        for (int i = 0; i < N * N; i++) {
+            const HQRule &r = t[p][i];
+            k = (k ^ (uint64_t(r.pair) << 56 | blend_key(r.differ) << 28 | blend_key(r.alike))) *
+                1099511628211ull;
+        }
+        key[p] = k;
+    }
     std::array<uint8_t, 256> first{};
     for (int p = 0; p < 256; p++) {
         first[p] = uint8_t(p);
         for (int q = 0; q < p; q++) {
+            if (key[q] != key[p]) continue;
             bool same = true;
             for (int i = 0; i < N * N && same; i++)
                 same = t[p][i].pair == t[q][i].pair && same_blend(t[p][i].differ, t[q][i].differ) &&

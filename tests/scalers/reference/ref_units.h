@@ -1,0 +1,134 @@
+// Test-only reference: the straightforward form of the library's blit_units.h, inside
+// namespace ref. The library's fast paths must match it pixel for pixel and byte for byte in
+// the delta buffer (golden_test.cpp).
+// The walks shared by the block-pattern families (Plain, Horizontal, Vertical, Arcade and
+// RGB Mode) at sizes 2 to 5: the delta-buffer layout and the unit compared at each size,
+// and the 4-pixel output words each changed unit rewrites. A Rule gives the colour of
+// every output pixel from its covering pixel and its place; the walk decides what to draw.
+// Used by blit_plain.cpp, blit_arcade.cpp and blit_rgb.cpp, on the scaling thread.
+//
+// Rule: static Pixel555 pixel(Pixel555 covering, int X, int Y, int r) for output column X,
+//       output row Y and r = row inside the source pixel's block;
+//       static bool row(int Y): whether output row Y is written at all.
+//
+// Delta-buffer layouts by size (stored copy of the source, `width` pixels per row):
+//   2: from byte 4, pairs compared as 32-bit values, a changed pair rewrites 4 x 2 pixels;
+//   3, 5: from byte 0, groups of four compared as 64-bit patterns, each output row of a
+//      group is `size` words; a word is rewritten when a source pixel it shows changed
+//      (with PairCompare, when a pair holding one of them changed);
+//   4: from byte 2, single pixels, a changed pixel rewrites its 4 x 4 block.
+// PairRows: the family takes its source rows two at a time, so a lone last row of an
+// odd height is left undrawn rather than drawn past the output.
+#pragma once
+#include "scalers/blit_internal.h"
+#include "ref.h"
+
+namespace ref {
+
+template <class Rule>
+inline uint64_t rule_word(Pixel555 a, Pixel555 b, Pixel555 c, Pixel555 d, int X, int Y, int r) {
+    return pack4(Rule::pixel(a, X, Y, r), Rule::pixel(b, X + 1, Y, r), Rule::pixel(c, X + 2, Y, r),
+                 Rule::pixel(d, X + 3, Y, r));
+}
+
+template <class Rule, bool PairRows> void units_2x(BLITTER_ARGS) {
+    const int rows = PairRows ? height & ~1 : height;
+    const int pairs = width / 2;
+    for (int y = 0; y < rows; ++y) {
+        const Pixel555 *s = at_bytes<Pixel555>(src, (size_t)y * srcPitch);
+        uint8_t *st = at_bytes<uint8_t>(delta, 4 + (size_t)y * width * 2);
+        const int Y = 2 * y;
+        Pixel555 *o0 = at_bytes<Pixel555>(dst, (size_t)Y * dstPitch);
+        Pixel555 *o1 = at_bytes<Pixel555>(o0, dstPitch);
+        auto draw = [&](int i) {
+            const uint32_t cur = load32(s + 2 * i);
+            if (cur == load32(st + 4 * i)) return;
+            store32(st + 4 * i, cur);
+            const Pixel555 a = (Pixel555)cur, b = (Pixel555)(cur >> 16);
+            const int X = 4 * i;
+            if (Rule::row(Y)) store64(o0 + X, rule_word<Rule>(a, a, b, b, X, Y, 0));
+            if (Rule::row(Y + 1)) store64(o1 + X, rule_word<Rule>(a, a, b, b, X, Y + 1, 1));
+        };
+        int i = 0;
+        for (; i + 1 < pairs; i += 2) {
+            // Two unchanged pairs cost one comparison.
+            if (load64(s + 2 * i) == load64(st + 4 * i)) continue;
+            draw(i);
+            draw(i + 1);
+        }
+        if (i < pairs) draw(i);
+    }
+}
+
+template <class Rule, bool PairRows> void units_4x(BLITTER_ARGS) {
+    const int rows = PairRows ? height & ~1 : height;
+    for (int y = 0; y < rows; ++y) {
+        const Pixel555 *s = at_bytes<Pixel555>(src, (size_t)y * srcPitch);
+        Pixel555 *st = at_bytes<Pixel555>(delta, 2 + (size_t)y * width * 2);
+        const int Y = 4 * y;
+        Pixel555 *o = at_bytes<Pixel555>(dst, (size_t)Y * dstPitch);
+        auto draw = [&](int x) {
+            const Pixel555 p = s[x];
+            if (p == st[x]) return;
+            st[x] = p;
+            const int X = 4 * x;
+            for (int r = 0; r < 4; ++r)
+                if (Rule::row(Y + r))
+                    store64(at_bytes<Pixel555>(o, (size_t)r * dstPitch) + X,
+                            rule_word<Rule>(p, p, p, p, X, Y + r, r));
+        };
+        int x = 0;
+        for (; x + 3 < width; x += 4) {
+            if (load64(s + x) == load64(st + x)) continue;
+            draw(x);
+            draw(x + 1);
+            draw(x + 2);
+            draw(x + 3);
+        }
+        for (; x < width; ++x)
+            draw(x);
+    }
+}
+
+template <int S, class Rule, bool PairCompare, bool PairRows> void units_groups(BLITTER_ARGS) {
+    static_assert(S == 3 || S == 5);
+    const int rows = PairRows ? height & ~1 : height;
+    const int groups = width / 4;
+    for (int y = 0; y < rows; ++y) {
+        const Pixel555 *s = at_bytes<Pixel555>(src, (size_t)y * srcPitch);
+        uint8_t *st = at_bytes<uint8_t>(delta, (size_t)y * width * 2);
+        Pixel555 *o = at_bytes<Pixel555>(dst, (size_t)S * y * dstPitch);
+        for (int g = 0; g < groups; ++g) {
+            const uint64_t cur = load64(s + 4 * g);
+            const uint64_t old = load64(st + 8 * g);
+            if (cur == old) continue;
+            store64(st + 8 * g, cur);
+            const Pixel555 p[4] = {lane(cur, 0), lane(cur, 1), lane(cur, 2), lane(cur, 3)};
+            bool changed[4];
+            if constexpr (PairCompare) {
+                changed[0] = changed[1] = (uint32_t)cur != (uint32_t)old;
+                changed[2] = changed[3] = (cur >> 32) != (old >> 32);
+            } else {
+                for (int j = 0; j < 4; ++j)
+                    changed[j] = p[j] != lane(old, j);
+            }
+            for (int k = 0; k < S; ++k) {
+                const int first = 4 * k / S, last = (4 * k + 3) / S;
+                bool any = false;
+                for (int j = first; j <= last; ++j)
+                    any |= changed[j];
+                if (!any) continue;
+                const int X = 4 * S * g + 4 * k;
+                for (int r = 0; r < S; ++r) {
+                    const int Y = S * y + r;
+                    if (!Rule::row(Y)) continue;
+                    store64(at_bytes<Pixel555>(o, (size_t)r * dstPitch) + X,
+                            rule_word<Rule>(p[(4 * k) / S], p[(4 * k + 1) / S], p[(4 * k + 2) / S],
+                                            p[(4 * k + 3) / S], X, Y, r));
+                }
+            }
+        }
+    }
+}
+
+} // namespace ref
