@@ -3,6 +3,7 @@
 #include "qb_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +30,7 @@ constexpr const char *kOpenFailed = "The file \u201C%s\u201D cannot be opened.";
 constexpr const char *UNTITLED_NAME = "Untitled";
 
 std::string pOutputPath; // the text fGetOutput returned last
+bool pFreezePathTooLong = false; // the console's quick state path was refused for its length
 
 bool prvFilter(const char *path) { return fFileFilterAccepts(path) != 0; }
 
@@ -201,6 +203,7 @@ void fFileClose(void) {
     }
     // Quick states belong to the game that was loaded.
     gFreezePath[0] = 0;
+    pFreezePathTooLong = false;
     if (gConfigParameters->file_bound_window)
         fWindowClose();
     else
@@ -237,6 +240,9 @@ void fFileFreezePanel(void) {
 
 void fFileQuickFreeze(void) {
     QB_ASSERT(gConfigParameters->handle_freeze);
+    // A path refused for its length is said; without a game loaded nothing happens.
+    if (!gFreezePath[0] && pFreezePathTooLong)
+        fDisplayPlacard("Quick Freeze Failed: Path Too Long");
     if (!gConfigParameters->handle_freeze || !gFreezePath[0]) return;
     int32_t ok = gConfigParameters->handle_freeze(gFreezePath);
     fDisplayPlacard(ok ? "Quick Freeze" : "Quick Freeze Failed");
@@ -244,6 +250,9 @@ void fFileQuickFreeze(void) {
 
 void fFileQuickDefrost(void) {
     QB_ASSERT(gConfigParameters->handle_defrost);
+    // A path refused for its length is said; without a game loaded nothing happens.
+    if (!gFreezePath[0] && pFreezePathTooLong)
+        fDisplayPlacard("Quick Defrost Failed: Path Too Long");
     if (!gConfigParameters->handle_defrost || !gFreezePath[0]) return;
     int32_t ok = gConfigParameters->handle_defrost(gFreezePath);
     fDisplayPlacard(ok ? "Quick Defrost" : "Quick Defrost Failed");
@@ -295,11 +304,16 @@ void fSetFreezePath(const char *path) {
     }
     // No path (no output folder) leaves quick states unavailable.
     if (!path) {
+        pFreezePathTooLong = false;
         gFreezePath[0] = 0;
         return;
     }
-    QB_ASSERT(strlen(path) < MAX_PATH_LENGTH);
-    if (strlen(path) >= MAX_PATH_LENGTH) {
+    pFreezePathTooLong = strlen(path) >= MAX_PATH_LENGTH;
+    if (pFreezePathTooLong) {
+        fprintf(stderr,
+                "Quick states are unavailable: their path is %zu bytes long, more than the %zu "
+                "the system takes.\n",
+                strlen(path), MAX_PATH_LENGTH - 1);
         gFreezePath[0] = 0;
         return;
     }

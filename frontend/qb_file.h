@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <string>
 
-constexpr size_t MAX_PATH_LENGTH = 2048;
+// The longest path the system takes, with its terminating zero (PATH_MAX): a longer quick
+// state path is refused (quick states then say so), never a fatal error.
+constexpr size_t MAX_PATH_LENGTH = 4096;
 constexpr size_t QB_FREEZE_PATH_SIZE = 16384;
 
 // The file currently open, as an absolute UTF-8 path; empty when none is open.

@@ -191,13 +191,64 @@ TEST_F(Files, UncreatableOutputFolderLeavesQuickStatesUnavailable) {
     EXPECT_THAT(gFakeAlerts[0], testing::HasSubstr("Unable to create the Quenlaven directory"));
 }
 
+// Any quick state path the system takes is used; a longer one leaves quick states unavailable
+// and they say so when asked, never a fatal error.
 TEST_F(Files, FreezePathLength) {
     std::string ok(MAX_PATH_LENGTH - 1, 'p');
     fSetFreezePath(ok.c_str());
     EXPECT_EQ(std::string(gFreezePath), ok);
+    fFileQuickFreeze();
+    EXPECT_EQ(gConsole.log, std::vector<std::string>{"freeze " + ok});
+    gConsole.log.clear();
+    gFake.placards.clear();
     std::string too_long(MAX_PATH_LENGTH, 'p');
-    EXPECT_EXIT(fSetFreezePath(too_long.c_str()), testing::ExitedWithCode(1),
-                testing::HasSubstr("strlen(path) < MAX_PATH_LENGTH"));
+    fSetFreezePath(too_long.c_str());
+    EXPECT_EQ(gFreezePath[0], 0);
+    fFileQuickFreeze();
+    fFileQuickDefrost();
+    EXPECT_THAT(gFake.placards, ElementsAre("Quick Freeze Failed: Path Too Long",
+                                            "Quick Defrost Failed: Path Too Long"));
+    EXPECT_TRUE(gConsole.log.empty());
+    EXPECT_TRUE(gFakeAlerts.empty());
+}
+
+// A data folder of any length the system takes: the game's quick state path is made in it, and
+// where that path would pass the system's limit the quick keys say so. The program goes on.
+TEST_F(Files, LongDataFolder) {
+    const std::string name = "A.col";
+    const size_t tail = std::string("/Quenlaven/Ombrel/Saved States/").size() + name.size() + 4;
+    struct Case {
+        size_t length; // of the data folder's path
+        bool quick_states;
+    } cases[] = {{2200, true}, {MAX_PATH_LENGTH - 1 - tail, true}, {MAX_PATH_LENGTH - tail, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        fake_reset();
+        gConsole = FakeConsole{};
+        fs::path data = dir;
+        while (data.string().size() < c.length) {
+            const size_t room = c.length - data.string().size() - 1;
+            data /= std::string(std::min<size_t>(room, 200), 'd');
+        }
+        ASSERT_EQ(data.string().size(), c.length);
+        ASSERT_TRUE(fs::create_directories(data));
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        gCurrentFileURL = (dir / name).string();
+        fSetFreezePath(fGetOutput(0, "frz"));
+        const std::string expected = data.string() + "/Quenlaven/Ombrel/Saved States/A.col.frz";
+        fFileQuickFreeze();
+        if (c.quick_states) {
+            EXPECT_EQ(std::string(gFreezePath), expected);
+            EXPECT_EQ(gConsole.log, std::vector<std::string>{"freeze " + expected});
+        } else {
+            EXPECT_EQ(gFreezePath[0], 0);
+            EXPECT_THAT(gFake.placards, ElementsAre("Quick Freeze Failed: Path Too Long"));
+            EXPECT_TRUE(gConsole.log.empty());
+        }
+        EXPECT_TRUE(fs::is_directory(data.string() + "/Quenlaven/Ombrel/Saved States"));
+        EXPECT_TRUE(gFakeAlerts.empty());
+        fs::remove_all(dir / std::string(200, 'd'));
+    }
 }
 
 TEST_F(Files, TypeCodesRoundTripThroughExtendedAttributes) {
