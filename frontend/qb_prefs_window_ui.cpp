@@ -23,6 +23,7 @@
 #include "qb_prefs_ui.h"
 #include "qb_prefs_window.h"
 #include "qb_render.h"
+#include "qb_window.h"
 
 QBPrefsWidgets pPrefs;
 
@@ -397,6 +398,7 @@ void QBPrefsDelegate::clickType(QObject *sender) {
     prvPrefsSyncScalerPopups();
     fRenderSelectBlitter();
     fRenderSetProjection();
+    fWindowFollowScaler();
 }
 
 void QBPrefsDelegate::clickScale(QObject *sender) {
@@ -406,6 +408,7 @@ void QBPrefsDelegate::clickScale(QObject *sender) {
     prvPrefsSyncScalerPopups();
     fRenderSelectBlitter();
     fRenderSetProjection();
+    fWindowFollowScaler();
 }
 
 void QBPrefsDelegate::clickZantorButton(QObject *) {

@@ -41,6 +41,8 @@ class QBWindowDelegate : public QObject {
 
 static QWidget *gWindow = nullptr;
 static QBWindowDelegate *gWindowDelegate = nullptr;
+// The scaler size the window's size was last worked out for.
+static uint16_t pWindowScale = 0;
 
 static QBWindowDelegate *prvWindowDelegate() {
     if (!gWindowDelegate) gWindowDelegate = new QBWindowDelegate();
@@ -128,6 +130,21 @@ uint8_t fWindowIsKey() { return gWindow && gWindow->isActiveWindow() ? 1 : 0; }
 
 uint8_t fNetworkActive() { return 0; }
 
+// The window's size for the chosen scaler: the scaled frame with the aspect correction, and the
+// menu bar above it, by whose height the window grows.
+static QSize prvWindowSizeForScaler() {
+    uint32_t cw, ch;
+    fWindowContentSize(gBlitterSize, gBackVideoWidth, gBackVideoHeight,
+                       fPrefsGetInt(QB_PREF_ASPECT_RATIO), &cw, &ch);
+    return QSize(int(cw), int(ch) + fMenusHeight(int(cw)));
+}
+
+void fWindowFollowScaler() {
+    if (!gWindow || gBlitterSize == pWindowScale) return;
+    pWindowScale = gBlitterSize;
+    gWindow->resize(prvWindowSizeForScaler());
+}
+
 void fWindowCreate() {
     if (gWindow) fWindowClose();
     gBackVideoWidth = gVideoWidth;
@@ -138,10 +155,6 @@ void fWindowCreate() {
 
     fRenderAllocBuffers();
     fRenderSelectBlitter();
-
-    uint32_t cw, ch;
-    fWindowContentSize(gBlitterSize, gBackVideoWidth, gBackVideoHeight,
-                       fPrefsGetInt(QB_PREF_ASPECT_RATIO), &cw, &ch);
 
     gWindow = new QWidget(nullptr, Qt::Window);
     gWindow->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -160,15 +173,15 @@ void fWindowCreate() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(gViewDelegate);
-    // The menu bar sits above the view; the window grows by its height.
     fMenusAttach(gWindow, layout);
-    ch += uint32_t(fMenusHeight(int(cw)));
 
-    gWindow->resize(int(cw), int(ch));
+    const QSize size = prvWindowSizeForScaler();
+    gWindow->resize(size);
+    pWindowScale = gBlitterSize;
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        gWindow->move(area.x() + (area.width() - int(cw)) / 2,
-                      area.y() + (area.height() - int(ch)) / 2);
+        gWindow->move(area.x() + (area.width() - size.width()) / 2,
+                      area.y() + (area.height() - size.height()) / 2);
     }
     fWindowSetMinSize();
     gWindow->show();

@@ -16,6 +16,10 @@ void fWindowSetRepresentedURL(const char *path);
 // name alone without a file.
 std::string fWindowTitle(const char *path);
 void fWindowSetMinSize();
+// After a scaler choice: when the chosen scaler's size differs from the one the window was last
+// sized for, the window takes the size it would open with now (the scaled frame, the aspect
+// correction and the menu bar), keeping its top-left corner. Nothing without a window.
+void fWindowFollowScaler();
 uint8_t fWindowIsKey();
 void fQuit();             // teardown when a window exists, then the event loop stops
 uint8_t fNetworkActive(); // always 0: no network play

@@ -1,14 +1,17 @@
 // End to end, under a private Xvfb: the program started with one of our test cartridges shows
 // the console's own frame in its window (at 1x and, through the preferences, 2x), the same
-// when the cartridge comes through "-stdin", and closing the window ends it with status 0.
+// when the cartridge comes through "-stdin", the window follows the scaler chosen in the
+// Preferences window, and closing the window ends it with status 0.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
+#include "scalers/blitter.h"
 #include "tests/cartridges/test_cartridges.h"
 #include "x_session.h"
 
@@ -108,6 +111,125 @@ TEST_F(EndToEnd, WindowShowsTheConsoleFrameAndClosingEndsTheProgram) {
         xsession_close_window(&gSession, window);
         EXPECT_EQ(xsession_wait(child, 15), 0);
     }
+}
+
+// The scaler named type at size over frame, as the program's scaling thread runs it: from a
+// back buffer with its guard rows, with a cleared delta buffer, into a front image of
+// 256·size × 192·size. Empty when the library has no such scaler.
+std::vector<uint16_t> scaled(const std::vector<uint16_t> &frame, const char *type, int size) {
+    static BlitterEntry *list = blitter_init();
+    BlitterFunc func = nullptr;
+    for (const BlitterEntry *e = list; e && e->size != 0; e++)
+        if (e->size == size && strcmp(e->name, type) == 0) func = e->func;
+    if (!func) return {};
+    const size_t w = 256, rows = 192 + 16 + 112;
+    std::vector<uint16_t> back(rows * w, 0);
+    std::copy(frame.begin(), frame.end(), back.begin() + 16 * w);
+    std::vector<uint8_t> delta(16 * rows * w, 0);
+    std::vector<uint16_t> front(rows * w * 25, 0);
+    func(back.data() + 16 * w, 2 * w, delta.data(), front.data(), uint32_t(2 * w * size), 256,
+         192);
+    front.resize(size_t(256 * size) * 192 * size);
+    return front;
+}
+
+// Pixels of the captured window's view (below the menu bar) that differ from image, which is
+// width pixels wide.
+int image_mismatches(const std::vector<uint32_t> &rgb, int w, int h,
+                     const std::vector<uint16_t> &image, int width) {
+    const int height = int(image.size()) / width, top = h - height;
+    if (w != width || top < 0) return w * h + 1;
+    int bad = 0;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < w; x++) {
+            const uint16_t p = image[size_t(y) * width + x];
+            const uint32_t c = rgb[size_t(y + top) * w + x];
+            if (((c >> 19) & 31) != ((p >> 10) & 31u) || ((c >> 11) & 31) != ((p >> 5) & 31u) ||
+                ((c >> 3) & 31) != (p & 31u))
+                bad++;
+        }
+    return bad;
+}
+
+// Pixels of image that are not black.
+int lit_pixels(const std::vector<uint16_t> &image) {
+    int n = 0;
+    for (uint16_t p : image)
+        n += (p & 0x7FFF) != 0;
+    return n;
+}
+
+// Waits until the window is width pixels wide; its last height, or -1.
+int wait_for_width(unsigned long window, int width) {
+    int w = 0, h = -1;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        if (xsession_window_size(&gSession, window, &w, &h) && w == width) return h;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return -1;
+}
+
+// Preferences > General, driven from the keyboard as a user would: the window takes each new
+// scaler size at once and shows that scaler's image whole. Arcade has no 1x, so choosing it at
+// 1x moves to 2x, and the window with it (a 2x image squeezed into a 1x window is black).
+TEST_F(EndToEnd, WindowFollowsTheScalerChosenInPreferences) {
+    ASSERT_GE(gSession.display, 0) << gStartProblem;
+    std::vector<uint16_t> frame;
+    ASSERT_TRUE(console_frame(OMBREL_CART_PICTURE, 120, &frame));
+    xsession_write_prefs(&gSession, {{"QB::Video::BlitterSize", 1}},
+                         {{"QB::Video::BlitterType", "Plain"}});
+    const pid_t child = xsession_launch(&gSession, OMBREL_PROGRAM, {OMBREL_CART_PICTURE}, "");
+    ASSERT_GT(child, 0);
+    const unsigned long window =
+        xsession_find_window(&gSession, xsession_window_title(OMBREL_CART_PICTURE).c_str(), 20);
+    if (!window) {
+        xsession_wait(child, 0);
+        FAIL() << "no window";
+    }
+    int w = 0, h = 0;
+    ASSERT_EQ(settle(window, frame, 1, &w, &h), 0);
+    const int bar = h - 192;
+
+    ASSERT_TRUE(xsession_type_keys(&gSession, window, {"ctrl+comma"}));
+    const unsigned long prefs = xsession_find_window(&gSession, "Preferences", 20);
+    ASSERT_NE(prefs, 0u) << "no Preferences window";
+    // Without a window manager both windows open in the middle of the screen: the Preferences
+    // window goes to the corner, where it covers no part of the emulation window.
+    xsession_move_window(&gSession, prefs, 0, 0);
+    // The scaler type popup has the keyboard first; Tab moves to the size popup. Typing picks
+    // a name by its first letters, the arrows step through the enabled sizes.
+    struct Step {
+        const char *what;
+        std::vector<std::string> keys;
+        const char *type;
+        int scale;
+    } steps[] = {
+        {"Arcade chosen at 1x", {"A"}, "Arcade", 2},
+        {"its next size", {"Tab", "Down"}, "Arcade", 3},
+        {"back to 2x; 1x is not Arcade's", {"Up", "Up"}, "Arcade", 2},
+        {"Plain keeps 2x", {"shift+Tab", "P"}, "Plain", 2},
+        {"Plain at 1x", {"Tab", "Up"}, "Plain", 1},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        const std::vector<uint16_t> image = scaled(frame, s.type, s.scale);
+        ASSERT_FALSE(image.empty());
+        // A lit picture: at least a fifth of its pixels are not black.
+        ASSERT_GT(lit_pixels(image), int(image.size()) / 5);
+        ASSERT_TRUE(xsession_type_keys(&gSession, prefs, s.keys));
+        EXPECT_EQ(wait_for_width(window, 256 * s.scale), 192 * s.scale + bar);
+        int bad = -1;
+        std::vector<uint32_t> rgb;
+        for (int attempt = 0; attempt < 50 && bad != 0; attempt++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (xsession_capture(&gSession, window, &w, &h, &rgb))
+                bad = image_mismatches(rgb, w, h, image, 256 * s.scale);
+        }
+        EXPECT_EQ(bad, 0);
+    }
+    xsession_close_window(&gSession, prefs);
+    xsession_close_window(&gSession, window);
+    EXPECT_EQ(xsession_wait(child, 15), 0);
 }
 
 TEST_F(EndToEnd, TerminationSignalRunsTheTeardownAndEndsCleanly) {

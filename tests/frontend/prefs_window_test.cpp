@@ -52,6 +52,9 @@ void fRenderSelectBlitter() {
         {settings_get_string(QB_PREF_BLITTER_TYPE), settings_get_int(QB_PREF_BLITTER_SIZE)});
 }
 void fRenderSetProjection() { pProjections++; }
+// The window's side: how many selections had been made each time it was asked to follow.
+static std::vector<size_t> pWindowFollows;
+void fWindowFollowScaler() { pWindowFollows.push_back(pSelections.size()); }
 void fRenderSetSwapInterval() {}
 void fRenderSetTextureParams() {}
 void fFrameRateRefresh() { pFrameRateRefreshes++; }
@@ -237,6 +240,7 @@ TEST_F(PrefsWindow, ChoosingATypeKeepsOnlyItsSizesAndSelectsTheScaler) {
         flush_deletes();
         fPrefsShowWindow();
         pSelections.clear();
+        pWindowFollows.clear();
         choose(pPrefs.typePopup, pPrefs.typePopup->findText(r.type));
         EXPECT_EQ(settings_get_string(QB_PREF_BLITTER_TYPE), r.type);
         EXPECT_EQ(on_disk(QB_PREF_BLITTER_SIZE).toLongLong(), r.storedSize) << r.type;
@@ -249,16 +253,20 @@ TEST_F(PrefsWindow, ChoosingATypeKeepsOnlyItsSizesAndSelectsTheScaler) {
         ASSERT_EQ(pSelections.size(), 1u);
         EXPECT_EQ(pSelections[0].first, r.type);
         EXPECT_EQ(pSelections[0].second, r.storedSize);
+        // Then the window takes the new scaler's size.
+        EXPECT_EQ(pWindowFollows, std::vector<size_t>{1}) << r.type;
     }
     EXPECT_GT(pProjections, 0);
 }
 
 TEST_F(PrefsWindow, ChoosingASizeStoresItAndBothSurviveARestart) {
     fPrefsShowWindow();
+    pWindowFollows.clear();
     choose(pPrefs.sizePopup, 3);
     EXPECT_EQ(on_disk(QB_PREF_BLITTER_SIZE).toLongLong(), 4);
     ASSERT_EQ(pSelections.size(), 1u);
     EXPECT_EQ(pSelections[0], std::make_pair(std::string("Plain"), int64_t(4)));
+    EXPECT_EQ(pWindowFollows, std::vector<size_t>{1});
     choose(pPrefs.typePopup, pPrefs.typePopup->findText("Blur"));
     restart();
     fPrefsShowWindow();

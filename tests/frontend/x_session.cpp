@@ -226,6 +226,44 @@ void xsession_resize_window(XSession *s, unsigned long window, int width, int he
     }
 }
 
+bool xsession_type_keys(XSession *s, unsigned long window, const std::vector<std::string> &keys) {
+    Display *d = static_cast<Display *>(s->x);
+    XSetInputFocus(d, Window(window), RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    prvSleep(0.2); // the program takes the focus before the first key
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        setenv("DISPLAY", (":" + std::to_string(s->display)).c_str(), 1);
+        std::vector<std::string> words = {"xdotool", "key", "--delay", "100"};
+        words.insert(words.end(), keys.begin(), keys.end());
+        std::vector<char *> argv;
+        for (std::string &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execvp("xdotool", argv.data());
+        _exit(127);
+    }
+    if (pid < 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void xsession_move_window(XSession *s, unsigned long window, int x, int y) {
+    Display *d = static_cast<Display *>(s->x);
+    XMoveWindow(d, Window(window), x, y);
+    XSync(d, False);
+}
+
+bool xsession_window_size(XSession *s, unsigned long window, int *width, int *height) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(static_cast<Display *>(s->x), Window(window), &a)) return false;
+    *width = a.width;
+    *height = a.height;
+    return true;
+}
+
 void xsession_close_window(XSession *s, unsigned long window) {
     Display *d = static_cast<Display *>(s->x);
     XEvent e = {};

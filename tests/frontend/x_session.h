@@ -44,6 +44,17 @@ bool xsession_capture(XSession *s, unsigned long window, int *width, int *height
 // Resizes the window as a window manager would, and waits until the server reports the size.
 void xsession_resize_window(XSession *s, unsigned long window, int width, int height);
 
+// Gives the window the keyboard (there is no window manager to do it) and types keys into it
+// through XTEST, as xdotool names them ("ctrl+comma", "Down", "a"), one after the other. False
+// when xdotool cannot be run or fails.
+bool xsession_type_keys(XSession *s, unsigned long window, const std::vector<std::string> &keys);
+
+// Moves the window's top-left corner to (x, y), as a window manager would.
+void xsession_move_window(XSession *s, unsigned long window, int x, int y);
+
+// The window's size as the server has it; false when it is gone.
+bool xsession_window_size(XSession *s, unsigned long window, int *width, int *height);
+
 // Asks the window to close as a window manager's close button does.
 void xsession_close_window(XSession *s, unsigned long window);
 
