@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -299,6 +300,16 @@ TEST_F(Files, OpenPanelFilter) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(fFileFilterAccepts(c.path.c_str()), c.enabled) << c.path;
+    // A FIFO with a cartridge's header waiting in it and a writer still attached is refused
+    // without a byte taken from it.
+    const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const std::string waiting = std::string("\x55\xAA") + std::string(200, '\1');
+    ASSERT_EQ(write(fd, waiting.data(), waiting.size()), ssize_t(waiting.size()));
+    EXPECT_EQ(fFileFilterAccepts(fifo.c_str()), 0);
+    char back[512];
+    EXPECT_EQ(read(fd, back, sizeof back), ssize_t(waiting.size()));
+    close(fd);
     cfg.handle_openfilter = nullptr;
     EXPECT_EQ(fFileFilterAccepts((dir / "notes.txt").c_str()), 1);
 }

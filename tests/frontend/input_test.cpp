@@ -201,7 +201,7 @@ class KeyState : public testing::Test {
 };
 
 // X11 codes: a 38, s 39, d 40, Shift 50 / 62, Command (Super) 133 / 134, Option (Alt) 64,
-// Caps Lock 66, Control 37.
+// Caps Lock 66, Control 37 / 105.
 // clang-format off
 const ScriptCase kCases[] = {
     {"press sets the key", false, false, {{'d', 38, 'a'}}, "", {0}, 0},
@@ -229,6 +229,10 @@ const ScriptCase kCases[] = {
     {"both Shift keys released", false, false,
      {{'d', 50, 0}, {'d', 62, 0}, {'u', 50, 0}, {'u', 62, 0}}, "", {}, 0},
     {"Option and Control", false, false, {{'d', 64, 0}, {'d', 37, 0}}, "", {58, 59}, 0},
+    {"right Control counts as Control, 59", false, false, {{'d', 105, 0}}, "", {59}, 0},
+    {"both Control keys: one released keeps 59 down", false, false,
+     {{'d', 37, 0}, {'d', 105, 0}, {'u', 37, 0}}, "", {59}, 0},
+    {"right Control released", false, false, {{'d', 105, 0}, {'u', 105, 0}}, "", {}, 0},
     {"modifiers make no callbacks outside raw mode", true, false,
      {{'d', 64, 0}, {'u', 64, 0}, {'d', 37, 0}}, "", {59}, 0},
     {"Caps Lock is its lock state", false, false, {{'d', 66, 0}, {'u', 66, 0}}, "", {57}, 0},
@@ -243,6 +247,7 @@ const ScriptCase kCases[] = {
     {"raw mode: modifiers released", true, true,
      {{'d', 50, 0}, {'d', 133, 0}, {'u', 50, 0}, {'u', 133, 0}}, "d56 d55 u56 u55 ", {}, 0},
     {"raw mode: Caps Lock", true, true, {{'d', 66, 0}, {'u', 66, 0}}, "d57 ", {}, 0},
+    {"raw mode: right Control", true, true, {{'d', 105, 0}, {'u', 105, 0}}, "d59 u59 ", {}, 0},
     {"raw mode: release-all forgets the modifiers without callbacks", true, true,
      {{'d', 50, 0}, {'R', 0, 0}, {'d', 64, 0}}, "d56 d58 ", {}, 0},
     {"keys without a Mac code are dropped", true, false,

@@ -209,6 +209,35 @@ TEST_F(LoaderTest, BadImagesFailAndHoldNothing) {
     }
 }
 
+// An archive whose first entry holds fewer bytes than its headers declare (the data and its
+// CRC intact, both headers claiming 500 bytes more) is damaged, never an image padded out.
+TEST_F(LoaderTest, AZipEntryShorterThanItsHeadersSayIsDamaged) {
+    const Bytes image = pattern(4000, 9);
+    for (int method : {0, Z_DEFLATED}) {
+        SCOPED_TRACE(method);
+        const std::string path = scratch.path("short.zip");
+        write_zip(path, {{"game.rom", image, method}});
+        Bytes zip = read_file(path);
+        auto put32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; i++)
+                zip[at + i] = uint8_t(v >> (8 * i));
+        };
+        auto find = [&](const char *signature) {
+            auto at = std::search(zip.begin(), zip.end(), signature, signature + 4);
+            EXPECT_NE(at, zip.end());
+            return size_t(at - zip.begin());
+        };
+        const uint32_t declared = uint32_t(image.size()) + 500;
+        put32(find("PK\3\4") + 22, declared); // the local header's uncompressed size
+        put32(find("PK\1\2") + 24, declared); // the central directory's
+        write_file(path, zip);
+        EXPECT_EQ(mkofile_load_path(path.c_str()), 0);
+        EXPECT_EQ(mkofile_error, MKOFILE_DAMAGED);
+        expect_empty();
+        if (mkofile_getbuffer()) mkofile_unload(); // already reported; keeps the loop going
+    }
+}
+
 TEST_F(LoaderTest, MissingFileSaysFailed) {
     testing::internal::CaptureStdout();
     int32_t r = mkofile_load_path(scratch.path("nowhere/game.rom").c_str());
