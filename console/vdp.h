@@ -74,6 +74,7 @@ void vdp_reset_state();
 
 // ---- Renderer (vdp_render.cpp) ----
 
-// Draws one line (0 to 191, in order) of the 256 x 192 frame; at line 191 it also runs the
-// sprite pass, which renews the sprite bits of the status.
+// Draws one line (0 to 191, in order) of the 256 x 192 frame: its background, then (display
+// on, not text) its sprites from the tables as they stand now, setting the status's
+// fifth-sprite, collision and number bits as that line causes them.
 void vdp_render(Pixel555 *video, int line);

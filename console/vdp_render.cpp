@@ -1,5 +1,5 @@
-// console/vdp_render.cpp: the video chip's scan-line renderer (graphics I, text, graphics II,
-// multicolour) and the once-per-frame sprite pass with its status bits.
+// console/vdp_render.cpp: the video chip's scan-line renderer: each line's background
+// (graphics I, text, graphics II, multicolour) and its sprites, with the sprite status bits.
 //
 // Every VRAM index is masked to 14 bits where it is formed: the bases and masks may come
 // unchecked from a game state file, and no value of them may reach outside VRAM.
@@ -92,75 +92,67 @@ static void draw_multicolor(Pixel555 *row_out, int row, int r, const Pixel555 *c
     }
 }
 
-// A pixel of the sprite in the given colour at (column, line), both on screen.
-static inline void sprite_pixel(Pixel555 *video, int column, int line, uint8_t colour) {
-    const int p = line * VDP_SCREEN_WIDTH + column;
-    uint8_t &flags = vdp_sprite_flags[p];
-    if (flags)
+// A pixel of the sprite in the given colour at column x of the line, on screen.
+static inline void sprite_pixel(Pixel555 *row_out, uint8_t *flags, int x, uint8_t colour) {
+    if (flags[x])
         vdp_status |= VDP_STATUS_COLLISION;
     else
-        flags = VDP_FLAG_SPRITE_PIXEL;
-    if (colour && !(flags & VDP_FLAG_SPRITE_DRAWN)) {
-        flags |= VDP_FLAG_SPRITE_DRAWN;
-        if (tesquin_show_sprites) video[p] = vdp_palette[colour];
+        flags[x] = VDP_FLAG_SPRITE_PIXEL;
+    if (colour && !(flags[x] & VDP_FLAG_SPRITE_DRAWN)) {
+        flags[x] |= VDP_FLAG_SPRITE_DRAWN;
+        if (tesquin_show_sprites) row_out[x] = vdp_palette[colour];
     }
 }
 
-// All sprites of the frame at once, in attribute order: the lower number wins where sprites
-// overlap, colour-0 sprites still collide and use budget, and at most four sprites are
-// drawn on each line. Renews the status's fifth-sprite, collision and number bits.
-static void vdp_sprite_pass(Pixel555 *video) {
+// The sprites of one line, from the attribute and generator tables as they stand when the
+// line is drawn, in attribute order: the lower number wins where sprites overlap, colour-0
+// sprites still collide and count, and at most four sprites are drawn on the line. The
+// status bits are set as the chip sets them while it draws: the collision flag when two set
+// pixels meet; the fifth-sprite flag with the fifth sprite's number when none is held yet;
+// while no fifth-sprite flag is held, the number of sprites walked before the end marker (31
+// at most). The status read clears the flags; nothing else does.
+static void vdp_sprite_line(Pixel555 *row_out, int line) {
     const uint8_t r1 = vdp_registers[1];
     const int size = (r1 & 2) ? 16 : 8;
     const int zoom = (r1 & 1) ? 2 : 1;
-    uint8_t budget[VDP_SCREEN_HEIGHT];
-    std::memset(budget, VDP_SPRITES_PER_LINE, sizeof budget);
-    vdp_status = VDP_STATUS_INTERRUPT;
-    std::memset(vdp_sprite_flags, 0, VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT);
-    int fifth_line = 255, fifth_number = 0, walked = 0;
-
-    for (int n = 0; n < VDP_MAX_SPRITES; n++) {
+    uint8_t *flags = vdp_sprite_flags + line * VDP_SCREEN_WIDTH;
+    std::memset(flags, 0, VDP_SCREEN_WIDTH);
+    int drawn = 0, n = 0;
+    for (; n < VDP_MAX_SPRITES; n++) {
         const uint64_t entry = vdp_sprite_attribute_base + 4 * uint64_t(n);
         const uint8_t y = vram_at(entry);
         if (y == VDP_SPRITE_END) break;
         const int top = (y <= VDP_SPRITE_END) ? y + 1 : y - 255;
+        const int k = line - top;
+        if (k < 0 || k >= size * zoom) continue;
+        if (drawn == VDP_SPRITES_PER_LINE) {
+            // The fifth sprite on the line: not drawn; the chip stops looking here.
+            if (!(vdp_status & VDP_STATUS_FIFTH_SPRITE))
+                vdp_status = static_cast<uint8_t>((vdp_status & (VDP_STATUS_INTERRUPT | VDP_STATUS_COLLISION)) |
+                                                  VDP_STATUS_FIFTH_SPRITE | n);
+            return;
+        }
+        drawn++;
         const uint8_t attributes = vram_at(entry + 3);
         const int x = vram_at(entry + 1) - ((attributes & 0x80) ? 32 : 0);
         const uint8_t colour = attributes & 0x0F;
         uint8_t name = vram_at(entry + 2);
         if (size == 16) name &= 0xFC;
         const uint64_t pattern = vdp_sprite_pattern_base + uint64_t(name) * 8;
-
-        for (int k = 0; k < size * zoom; k++) {
-            const int line = top + k;
-            if (line < 0 || line >= VDP_SCREEN_HEIGHT) continue;
-            if (budget[line] == 0) {
-                if (line < fifth_line) {
-                    fifth_line = line;
-                    fifth_number = n;
-                }
-                continue;
-            }
-            budget[line]--;
-            const int r = k / zoom;
-            unsigned bits = unsigned(vram_at(pattern + r)) << 8;
-            if (size == 16) bits |= vram_at(pattern + r + 16);
-            for (int i = 0; bits; i++, bits = (bits << 1) & 0xFFFF) {
-                if (!(bits & 0x8000)) continue;
-                for (int j = 0; j < zoom; j++) {
-                    const int column = x + i * zoom + j;
-                    if (column >= 0 && column < VDP_SCREEN_WIDTH)
-                        sprite_pixel(video, column, line, colour);
-                }
+        const int r = k / zoom;
+        unsigned bits = unsigned(vram_at(pattern + r)) << 8;
+        if (size == 16) bits |= vram_at(pattern + r + 16);
+        for (int i = 0; bits; i++, bits = (bits << 1) & 0xFFFF) {
+            if (!(bits & 0x8000)) continue;
+            for (int j = 0; j < zoom; j++) {
+                const int column = x + i * zoom + j;
+                if (column >= 0 && column < VDP_SCREEN_WIDTH)
+                    sprite_pixel(row_out, flags, column, colour);
             }
         }
-        walked = n + 1;
     }
-
-    if (fifth_line == 255)
-        vdp_status |= static_cast<uint8_t>(walked < 31 ? walked : 31);
-    else
-        vdp_status |= static_cast<uint8_t>(VDP_STATUS_FIFTH_SPRITE | fifth_number);
+    if (!(vdp_status & VDP_STATUS_FIFTH_SPRITE))
+        vdp_status = static_cast<uint8_t>((vdp_status & 0xE0) | (n < 31 ? n : 31));
 }
 
 void vdp_render(Pixel555 *video, int line) {
@@ -185,5 +177,5 @@ void vdp_render(Pixel555 *video, int line) {
         }
     }
 
-    if (line == VDP_SCREEN_HEIGHT - 1 && (r1 & 0x50) == 0x40) vdp_sprite_pass(video);
+    if ((r1 & 0x50) == 0x40) vdp_sprite_line(video + line * VDP_SCREEN_WIDTH, line);
 }

@@ -274,7 +274,9 @@ TEST_F(VdpTest, NoRendererModesAndDisplayOffAreBlack) {
         for (Pixel555 p : frame)
             lit += p != BLACK;
         EXPECT_EQ(lit, 0u);
-        EXPECT_EQ(vdp_status, c.sprites ? 0x80 : 0x25);
+        // Where sprites are looked at, the collision flag stays until the status is read and
+        // the number becomes that of the end marker's entry; elsewhere the status is untouched.
+        EXPECT_EQ(vdp_status, c.sprites ? 0x20 : 0x25);
     }
 }
 
@@ -323,7 +325,7 @@ TEST_F(VdpTest, ColourZeroShowsTheBackdrop) {
         {"colour-0 sprites stay invisible and collide", 0x00, 0x40, 0x0D,
          [] { memset(vdp_vram + 0x3800, 0xFF, 8);
               vram_poke(0x1B00, {49, 50, 0, 0x00, 49, 54, 0, 0x00, 0xD0}); },
-         {}, true, 0xA2},
+         {}, true, 0x22},
     };
     // clang-format on
     for (const BackdropCase &c : cases) {
@@ -384,6 +386,7 @@ void sprite_fixture(uint8_t r1_size) {
     vdp_reg(4, 0x00);
     vdp_reg(5, 0x36); // attributes at 0x1B00
     vdp_reg(6, 0x07); // patterns at 0x3800
+    vdp_status = 0;
     memset(vdp_vram + 0x2000, 0x04, 32);
     memset(vdp_vram + 0x3800, 0xFF, 8);
     vdp_vram[0x3800 + 8] = 0x80;
@@ -410,29 +413,29 @@ TEST_F(VdpTest, SpriteTable) {
 
     // clang-format off
     const SpriteCase cases[] = {
-        {"four per line, the fifth not drawn", 0, five_on_a_line, 0xC4,
+        {"four per line, the fifth not drawn", 0, five_on_a_line, 0x44,
          {{0, 10, WHITE}, {60, 17, WHITE}, {80, 10, DARK_BLUE}, {80, 9, DARK_BLUE}, {100, 12, DARK_BLUE}}},
-        {"lowest fifth line wins", 0, lowest_line, 0xC9, {{100, 20, DARK_BLUE}, {180, 10, DARK_BLUE}, {120, 10, WHITE}}},
-        {"colour 0 collides, draws nothing", 0, {{49, 50, 0, 0}, {49, 54, 0, 0}}, 0xA2,
+        {"lowest fifth line wins", 0, lowest_line, 0x49, {{100, 20, DARK_BLUE}, {180, 10, DARK_BLUE}, {120, 10, WHITE}}},
+        {"colour 0 collides, draws nothing", 0, {{49, 50, 0, 0}, {49, 54, 0, 0}}, 0x22,
          {{50, 50, DARK_BLUE}, {55, 50, DARK_BLUE}}},
-        {"lower number wins an overlap", 0, {{49, 50, 0, 8}, {49, 54, 0, W}}, 0xA2,
+        {"lower number wins an overlap", 0, {{49, 50, 0, 8}, {49, 54, 0, W}}, 0x22,
          {{54, 50, MEDIUM_RED}, {57, 50, MEDIUM_RED}, {58, 50, WHITE}, {61, 57, WHITE}}},
         {"transparent sprites use the budget", 0,
-         {{29, 0, 0, 0}, {29, 10, 0, 0}, {29, 20, 0, 0}, {29, 30, 0, 0}, {29, 40, 0, W}}, 0xC4,
+         {{29, 0, 0, 0}, {29, 10, 0, 0}, {29, 20, 0, 0}, {29, 30, 0, 0}, {29, 40, 0, W}}, 0x44,
          {{40, 30, DARK_BLUE}}},
-        {"early clock moves 32 to the left", 0, {{59, 40, 1, 0x80 | W}, {69, 0, 0, 0x80 | W}}, 0x82,
+        {"early clock moves 32 to the left", 0, {{59, 40, 1, 0x80 | W}, {69, 0, 0, 0x80 | W}}, 0x02,
          {{8, 60, WHITE}, {40, 60, DARK_BLUE}, {0, 70, DARK_BLUE}, {7, 77, DARK_BLUE}}},
-        {"16 x 16 takes four patterns, name low bits cleared", 2, {{99, 100, 5, W}}, 0x81,
+        {"16 x 16 takes four patterns, name low bits cleared", 2, {{99, 100, 5, W}}, 0x01,
          {{100, 100, WHITE}, {101, 100, DARK_BLUE}, {115, 100, WHITE}, {100, 108, DARK_BLUE},
           {107, 108, WHITE}, {108, 115, WHITE}, {115, 115, DARK_BLUE}}},
-        {"magnified doubles rows and columns", 1, {{99, 100, 1, W}}, 0x81,
+        {"magnified doubles rows and columns", 1, {{99, 100, 1, W}}, 0x01,
          {{100, 100, WHITE}, {101, 101, WHITE}, {102, 100, DARK_BLUE}, {100, 102, DARK_BLUE}}},
-        {"magnified at X 255 shows one column", 1, {{99, 255, 0, W}}, 0x81,
+        {"magnified at X 255 shows one column", 1, {{99, 255, 0, W}}, 0x01,
          {{255, 100, WHITE}, {255, 115, WHITE}, {255, 116, DARK_BLUE}}},
-        {"Y 0xFF starts on line 0, 0xE0 is off the top", 0, {{0xFF, 10, 0, W}, {0xE0, 30, 0, W}}, 0x82,
+        {"Y 0xFF starts on line 0, 0xE0 is off the top", 0, {{0xFF, 10, 0, W}, {0xE0, 30, 0, W}}, 0x02,
          {{10, 0, WHITE}, {17, 7, WHITE}, {10, 8, DARK_BLUE}, {30, 0, DARK_BLUE}}},
-        {"0xD0 ends the walk at once", 0, {{0xD0, 10, 0, W}, {9, 10, 0, W}}, 0x80, {{10, 10, DARK_BLUE}}},
-        {"no 0xD0 walks all 32", 0, thirty_two, 0x9F, {}},
+        {"0xD0 ends the walk at once", 0, {{0xD0, 10, 0, W}, {9, 10, 0, W}}, 0x00, {{10, 10, DARK_BLUE}}},
+        {"no 0xD0 walks all 32", 0, thirty_two, 0x1F, {}},
     };
     // clang-format on
     for (const SpriteCase &c : cases) {
