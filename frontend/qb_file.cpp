@@ -31,6 +31,29 @@ constexpr const char *UNTITLED_NAME = "Untitled";
 
 std::string pOutputPath; // the text fGetOutput returned last
 bool pFreezePathTooLong = false; // the console's quick state path was refused for its length
+// The loaded cartridge's checksum (the CRC-32 of its whole image), which keys its quick state.
+bool pImageCRCKnown = false;
+uint32_t pImageCRC = 0;
+
+// The loaded cartridge's quick state: the freeze path with the image's checksum before its
+// extension ("Game.rom.frz" gives "Game.rom.1a2b3c4d.frz"), so that cartridges of one file name
+// in two folders keep apart states, and copies of one cartridge share theirs. Without a
+// checksum, or where the longer path would pass what the system takes, the freeze path itself.
+std::string quick_state_path() {
+    std::string path = gFreezePath;
+    if (!pImageCRCKnown || path.empty()) return path;
+    char key[16];
+    snprintf(key, sizeof key, ".%08x", unsigned(pImageCRC));
+    const size_t slash = path.find_last_of('/'), dot = path.find_last_of('.');
+    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    path.insert(extension ? dot : path.size(), key);
+    return path.size() < MAX_PATH_LENGTH ? path : std::string(gFreezePath);
+}
+
+bool path_exists(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
 
 bool prvFilter(const char *path) { return fFileFilterAccepts(path) != 0; }
 
@@ -175,6 +198,8 @@ uint8_t fFileOpenURL(const char *path) {
         return 0;
     }
     uint32_t type = xattr_get_type(url.c_str());
+    // The console reports the new image's checksum while it opens it.
+    pImageCRCKnown = false;
 
     if (!gCurrentFileURL.empty()) fRecentAdd(gCurrentFileURL, 1);
     gCurrentFileURL = url;
@@ -204,6 +229,7 @@ void fFileClose(void) {
     // Quick states belong to the game that was loaded.
     gFreezePath[0] = 0;
     pFreezePathTooLong = false;
+    pImageCRCKnown = false;
     if (gConfigParameters->file_bound_window)
         fWindowClose();
     else
@@ -244,7 +270,7 @@ void fFileQuickFreeze(void) {
     if (!gFreezePath[0] && pFreezePathTooLong)
         fDisplayPlacard("Quick Freeze Failed: Path Too Long");
     if (!gConfigParameters->handle_freeze || !gFreezePath[0]) return;
-    int32_t ok = gConfigParameters->handle_freeze(gFreezePath);
+    int32_t ok = gConfigParameters->handle_freeze(quick_state_path().c_str());
     fDisplayPlacard(ok ? "Quick Freeze" : "Quick Freeze Failed");
 }
 
@@ -254,7 +280,11 @@ void fFileQuickDefrost(void) {
     if (!gFreezePath[0] && pFreezePathTooLong)
         fDisplayPlacard("Quick Defrost Failed: Path Too Long");
     if (!gConfigParameters->handle_defrost || !gFreezePath[0]) return;
-    int32_t ok = gConfigParameters->handle_defrost(gFreezePath);
+    // A state saved under the file's name alone, as quick states were named before they were
+    // keyed by the cartridge, is read while the cartridge has none of its own.
+    std::string state = quick_state_path();
+    if (!path_exists(state) && path_exists(gFreezePath)) state = gFreezePath;
+    int32_t ok = gConfigParameters->handle_defrost(state.c_str());
     fDisplayPlacard(ok ? "Quick Defrost" : "Quick Defrost Failed");
 }
 
@@ -318,6 +348,11 @@ void fSetFreezePath(const char *path) {
         return;
     }
     memcpy(gFreezePath, path, strlen(path) + 1);
+}
+
+void fFileSetImageCRC(uint32_t crc) {
+    pImageCRC = crc;
+    pImageCRCKnown = true;
 }
 
 void fSetPathFile(const char *path, uint32_t hfsType) {

@@ -32,5 +32,12 @@ uint8_t fFileFilterAccepts(const char *path);
 
 // The quick keys (main loop): with a freeze path, freeze or defrost it and show a placard that
 // says whether it worked; without one (no game loaded) nothing happens.
+// Each cartridge has a quick state of its own, keyed by its image's checksum (see
+// fFileSetImageCRC) beside the file name of the freeze path; a state under the freeze path itself
+// (the file's name alone) is defrosted while the cartridge has none of its own.
 void fFileQuickFreeze(void);
 void fFileQuickDefrost(void);
+
+// The loaded image's CRC-32, as the console reports it while it opens a file (fSetHardwareCRCs);
+// forgotten when the next file is opened or the file is closed.
+void fFileSetImageCRC(uint32_t crc);

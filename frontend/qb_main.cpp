@@ -281,8 +281,10 @@ void fSetHardwareCRCs(uint32_t crc0, uint32_t crc1, uint32_t crc2, uint32_t crc3
     if (gPluginActive) {
         QB_PLUGIN_SLOT(QBSetHardwareEnvironCRCs, "fSetHardwareCRCs");
         gPlugin.QBSetHardwareEnvironCRCs(crc0, crc1, crc2, crc3);
+        return;
     }
-    // Built in, the checksums have no reader.
+    // Built in, the image's checksum keys the cartridge's quick state.
+    fFileSetImageCRC(crc0);
 }
 
 uint8_t fGetMouse(int32_t *x, int32_t *y, uint8_t *button) {

@@ -1,9 +1,11 @@
 // Game state files through the front end's state commands and the console's own callbacks:
-// a state path that is not a regular file fails at once instead of blocking, and a save
-// removes the temporaries that killed saves of the same file left behind.
+// a state path that is not a regular file fails at once instead of blocking, a save removes
+// the temporaries that killed saves of the same file left behind, and each cartridge keeps a
+// quick state of its own.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -150,4 +152,56 @@ TEST_F(StateFiles, SaveRemovesStaleTemporariesOfItsTarget) {
     expected.push_back("Pipe.frz");
     expected.push_back("Folder.frz");
     EXPECT_THAT(names(dir), UnorderedElementsAreArray(expected));
+}
+
+// Cartridges opened through the front end and the console's own open callback: two of one file
+// name in two folders keep apart quick states, copies of one cartridge share theirs, and a
+// state under the file's name alone (how quick states were named before) is still defrosted
+// while the cartridge has none of its own.
+TEST_F(StateFiles, EachCartridgeHasItsOwnQuickState) {
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    tesquin_qb_fill_config();
+    gConfigParameters = &tesquin_config;
+    auto cartridge = [&](const char *path, uint8_t fill) {
+        fs::create_directories((dir / path).parent_path());
+        std::string image = "\x55\xAA" + std::string(4094, char(fill));
+        std::ofstream(dir / path, std::ios::binary) << image;
+        return (dir / path).string();
+    };
+    const std::string a = cartridge("one/game.rom", 1), b = cartridge("two/game.rom", 2),
+                      copyOfA = cartridge("three/game.rom", 1),
+                      other = cartridge("four/old.rom", 3), otherToo = cartridge("five/old.rom", 4);
+    const fs::path states = dir / "data" / "Quenlaven" / "Ombrel" / "Saved States";
+    // Opens path and quick-freezes a machine whose first RAM byte is mark.
+    auto freeze = [&](const std::string &path, uint8_t mark) {
+        ASSERT_EQ(fFileOpenURL(path.c_str()), 1) << path;
+        tesquin_ram[0] = mark;
+        fFileQuickFreeze();
+    };
+    // Opens path and quick-defrosts; the first RAM byte after it, 0 when nothing was restored.
+    auto defrost = [&](const std::string &path) {
+        EXPECT_EQ(fFileOpenURL(path.c_str()), 1) << path;
+        tesquin_ram[0] = 0;
+        fFileQuickDefrost();
+        return int(tesquin_ram[0]);
+    };
+    freeze(a, 0xA1);
+    freeze(b, 0xB2);
+    EXPECT_EQ(defrost(a), 0xA1);
+    EXPECT_EQ(defrost(b), 0xB2);
+    EXPECT_EQ(defrost(copyOfA), 0xA1);
+    EXPECT_EQ(names(states).size(), 2u);
+
+    // A state of the old naming: read by a cartridge of that name until it saves its own.
+    tesquin_ram[0] = 0xC3;
+    ASSERT_EQ(tesquin_state_save((states / "old.rom.frz").c_str()), 0);
+    EXPECT_EQ(defrost(other), 0xC3);
+    freeze(other, 0xD4);
+    EXPECT_EQ(defrost(other), 0xD4);
+    EXPECT_EQ(defrost(otherToo), 0xC3);
+    EXPECT_EQ(defrost(a), 0xA1);
+    const std::vector<std::string> placards = gFake.placards;
+    EXPECT_EQ(std::count(placards.begin(), placards.end(), "Quick Defrost"), 7);
+    EXPECT_EQ(std::count(placards.begin(), placards.end(), "Quick Freeze"), 3);
+    fFileClose();
 }
