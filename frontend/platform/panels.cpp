@@ -1,10 +1,9 @@
 // File panels on a non-native QFileDialog. The open panel's files pass through a proxy model
 // that hides the temporaries of state saves and disables the files the filter refuses; the
-// filter's answer is cached per path, size and modification time so a folder is not read again
-// on every repaint.
+// filter's answer is cached per path and the file's identity, size and times of change, so a
+// folder is not read again on every repaint and a file rewritten meanwhile is asked about again.
 #include "panels.h"
 
-#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -15,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,10 +44,17 @@ class FilterProxy : public QSortFilterProxyModel {
     }
 
   private:
+    // The answer is kept while the file is the same file (device and inode: a save that
+    // replaces it by a rename makes a new one) with the same size and times of change, to the
+    // nanosecond the file system keeps.
     bool accepts(const QString &path) const {
-        QFileInfo info(path);
-        QString stamp = QString::number(info.size()) + ":" +
-                        QString::number(info.lastModified().toMSecsSinceEpoch());
+        struct stat st;
+        if (stat(path.toUtf8().constData(), &st) != 0) return filter_(path.toUtf8().constData());
+        const QString stamp =
+            QString::asprintf("%llu:%llu:%lld:%lld.%09ld:%lld.%09ld",
+                              (unsigned long long)st.st_dev, (unsigned long long)st.st_ino,
+                              (long long)st.st_size, (long long)st.st_mtim.tv_sec,
+                              st.st_mtim.tv_nsec, (long long)st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
         auto it = cache_.find(path);
         if (it != cache_.end() && it->first == stamp) return it->second;
         bool ok = filter_(path.toUtf8().constData());

@@ -9,7 +9,9 @@
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -85,6 +87,86 @@ TEST(OpenPanel, RefusedFilesAreDisabled) {
     EXPECT_TRUE(gReadOnly);
     EXPECT_TRUE(gModelReadOnly);
     fs::remove_all(gDir);
+}
+
+// A filter that reads the file, as the console's does: enabled when it begins with "rom".
+bool begins_rom(const char *path) {
+    gAsked[fs::path(path).filename().string()]++;
+    std::ifstream in(path);
+    std::string head(3, 0);
+    in.read(head.data(), 3);
+    return head == "rom";
+}
+
+// The flags of game.rom before and after the file is rewritten while the panel is open.
+std::vector<bool> gRewriteFlags;
+std::function<void()> gRewrite;
+
+void rewrite_while_open(void *panel) {
+    auto *dialog = static_cast<QFileDialog *>(panel);
+    dialog->setDirectory(QString::fromStdString(gDir.string()));
+    auto *timer = new QTimer(dialog);
+    auto *tries = new int(0);
+    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, tries] {
+        auto *proxy = dialog->proxyModel();
+        auto *model = proxy ? qobject_cast<QFileSystemModel *>(proxy->sourceModel()) : nullptr;
+        const QString path = QString::fromStdString((gDir / "game.rom").string());
+        QModelIndex source = model ? model->index(path) : QModelIndex();
+        if (!source.isValid() && ++*tries < 200) return;
+        timer->stop();
+        delete tries;
+        if (source.isValid()) {
+            auto enabled = [&] {
+                return bool(proxy->flags(proxy->mapFromSource(source)) & Qt::ItemIsEnabled);
+            };
+            gRewriteFlags.push_back(enabled());
+            gRewriteFlags.push_back(enabled()); // from the cache
+            gRewrite();
+            gRewriteFlags.push_back(enabled());
+        }
+        dialog->reject();
+    });
+    timer->start(20);
+}
+
+// A file rewritten while the panel shows it is asked about again. Each rewrite keeps the size;
+// one moves the time of the last change, one replaces the file by another of the same time.
+TEST(OpenPanel, ARewrittenFileGetsItsFlagsAgain) {
+    const fs::file_time_type when = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &)> rewrite;
+    } cases[] = {
+        {"written in place, later",
+         [&](const fs::path &p) {
+             std::ofstream(p) << "txt";
+             fs::last_write_time(p, when + std::chrono::seconds(2));
+         }},
+        {"replaced by another file of the same time",
+         [&](const fs::path &p) {
+             const fs::path other = p.string() + ".new";
+             std::ofstream(other) << "txt";
+             fs::last_write_time(other, when);
+             fs::rename(other, p);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        char tmpl[] = "/tmp/ombrel-panel-XXXXXX";
+        gDir = mkdtemp(tmpl);
+        const fs::path game = gDir / "game.rom";
+        std::ofstream(game) << "rom";
+        fs::last_write_time(game, when);
+        gAsked.clear();
+        gRewriteFlags.clear();
+        gRewrite = [&] { c.rewrite(game); };
+        OpenPanelOptions options{"Select a file to open", begins_rom, rewrite_while_open};
+        std::string chosen;
+        EXPECT_FALSE(panels_open(options, chosen));
+        EXPECT_EQ(gRewriteFlags, (std::vector<bool>{true, true, false}));
+        EXPECT_EQ(gAsked["game.rom"], 2);
+        fs::remove_all(gDir);
+    }
 }
 
 TEST(OpenPanel, SaveTemporariesHaveAnExactShape) {
