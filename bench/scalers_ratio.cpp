@@ -5,9 +5,10 @@
 // every call redraws everything.
 //
 // One run measures every entry of the list, round after round, in the same order each
-// round: a sample is the time of drawing the whole frame set twice. Each round's ratio is
-// the entry's sample over Plain's sample of the same size in that round; the table shows
-// the median ratio over the rounds with its lowest and highest, and Plain's median time.
+// round, each entry right after Plain of its size: a sample is the shortest of three draws
+// of the whole frame set. Each round's ratio is the entry's sample over the Plain sample
+// just before it; the table shows the median ratio over the rounds with its lowest and
+// highest, and the entry's median time per frame.
 //   scalers_ratio [rounds]      (default 15)
 #include <algorithm>
 #include <chrono>
@@ -74,35 +75,35 @@ int main(int argc, char **argv) {
             e->func(buf.frame(), 2 * W, buf.delta.data(), buf.front.data(), dstPitch, W, H);
         };
         draw(frames.back()); // warm: the first timed frame differs from it everywhere
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int pass = 0; pass < 2; ++pass)
+        double best = 1e300;
+        for (int pass = 0; pass < 3; ++pass) {
+            const auto t0 = std::chrono::steady_clock::now();
             for (const auto &f : frames)
                 draw(f);
-        const auto t1 = std::chrono::steady_clock::now();
-        return std::chrono::duration<double, std::micro>(t1 - t0).count();
+            const auto t1 = std::chrono::steady_clock::now();
+            best = std::min(best, std::chrono::duration<double, std::micro>(t1 - t0).count());
+        }
+        return best;
     };
 
-    std::vector<std::vector<double>> times(entries.size());
+    std::vector<std::vector<double>> times(entries.size()), ratios(entries.size());
     for (int r = 0; r < rounds; ++r)
-        for (size_t i = 0; i < entries.size(); ++i)
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const double base = sample(plain[entries[i]->size]);
             times[i].push_back(sample(entries[i]));
+            ratios[i].push_back(times[i].back() / base);
+        }
 
-    const double calls = 2.0 * (double)frames.size();
+    const double calls = (double)frames.size();
     std::printf("%zu real frames, each drawn as it is and changed everywhere; %d rounds\n",
                 frames.size() / 2, rounds);
     std::printf("%-18s %4s %10s %8s %8s %8s\n", "filter", "size", "us/frame", "ratio", "low",
                 "high");
     for (size_t i = 0; i < entries.size(); ++i) {
         const BlitterEntry *e = entries[i];
-        size_t pi = 0;
-        while (entries[pi] != plain[e->size])
-            ++pi;
-        std::vector<double> ratios;
-        for (int r = 0; r < rounds; ++r)
-            ratios.push_back(times[i][r] / times[pi][r]);
-        const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+        const auto [lo, hi] = std::minmax_element(ratios[i].begin(), ratios[i].end());
         std::printf("%-18s %4d %10.1f %8.2f %8.2f %8.2f\n", e->name, e->size,
-                    median(times[i]) / calls, median(ratios), *lo, *hi);
+                    median(times[i]) / calls, median(ratios[i]), *lo, *hi);
     }
     return 0;
 }

@@ -13,10 +13,24 @@ constexpr uint8_t ARCADE_DOTS[4][4] = {
     /* row 3 */ {1, 0, 1, 0},
 };
 
-// At the odd sizes the mask sits three columns to the right: column (X + 1) mod 4.
+// The dots of four output pixels from a column that is a multiple of 4, as lane masks, by
+// mask row; at the odd sizes the mask sits three columns to the right: column (X + 1) mod 4.
+constexpr uint64_t dot_lanes(int row, int shift) {
+    uint64_t m = 0;
+    for (int j = 0; j < 4; ++j)
+        if (ARCADE_DOTS[row][(j + shift) & 3]) m |= 0xffffull << (16 * j);
+    return m;
+}
+template <int Size> constexpr uint64_t DOT_LANES[4] = {
+    dot_lanes(0, Size & 1), dot_lanes(1, Size & 1), dot_lanes(2, Size & 1), dot_lanes(3, Size & 1)};
+
+// Whole words: every lane takes its covering pixel on a dot and its dimmed value elsewhere.
 template <int Size, int Level> struct ArcadeRule {
-    static Pixel555 pixel(Pixel555 c, int X, int Y, int) {
-        return ARCADE_DOTS[Y & 3][(X + (Size & 1)) & 3] ? c : dim<Level>(c);
+    typedef Pixel555 Prep;
+    static Prep prep(Pixel555 c) { return c; }
+    static uint64_t word(Prep a, Prep b, Prep c, Prep d, int, int Y, int) {
+        const uint64_t w = pack4(a, b, c, d), dots = DOT_LANES<Size>[Y & 3];
+        return (w & dots) | (word_dim<Level>(w) & ~dots);
     }
     static bool row(int) { return true; }
 };

@@ -126,6 +126,9 @@ void blit_super_eagle_4x(BLITTER_ARGS);
 void blit_simple_smoothing_2x(BLITTER_ARGS);
 void blit_simple_smoothing_3x(BLITTER_ARGS);
 
+// The walks hand every unit to a small lambda; inlined, its work folds into the loop.
+#define BLIT_ALWAYS_INLINE __attribute__((always_inline))
+
 // --- Word access and four-pixel arithmetic ---
 // Pixel x of a 64-bit word sits in bits 16x to 16x + 15 (host order, little-endian).
 

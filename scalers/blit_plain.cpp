@@ -15,13 +15,23 @@ struct PlainRule {
 
 // Odd output rows dimmed; at level 0 they are never written.
 template <int Level> struct HorizontalRule {
-    static Pixel555 pixel(Pixel555 c, int, int Y, int) { return (Y & 1) ? dim<Level>(c) : c; }
+    typedef Pixel555 Prep;
+    static Prep prep(Pixel555 c) { return c; }
+    static uint64_t word(Prep a, Prep b, Prep c, Prep d, int, int Y, int) {
+        const uint64_t w = pack4(a, b, c, d);
+        return (Y & 1) ? word_dim<Level>(w) : w;
+    }
     static bool row(int Y) { return Level != 0 || (Y & 1) == 0; }
 };
 
-// Odd output columns dimmed; level 0 writes them as 0.
+// Odd output columns dimmed (a word starts on an even column); level 0 writes them as 0.
 template <int Level> struct VerticalRule {
-    static Pixel555 pixel(Pixel555 c, int X, int, int) { return (X & 1) ? dim<Level>(c) : c; }
+    typedef Pixel555 Prep;
+    static Prep prep(Pixel555 c) { return c; }
+    static uint64_t word(Prep a, Prep b, Prep c, Prep d, int, int, int) {
+        const uint64_t w = pack4(a, b, c, d);
+        return (w & EVEN_LANES) | (word_dim<Level>(w) & ~EVEN_LANES);
+    }
     static bool row(int) { return true; }
 };
 

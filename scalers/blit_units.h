@@ -4,9 +4,13 @@
 // every output pixel from its covering pixel and its place; the walk decides what to draw.
 // Used by blit_plain.cpp, blit_arcade.cpp and blit_rgb.cpp, on the scaling thread.
 //
-// Rule: static Pixel555 pixel(Pixel555 covering, int X, int Y, int r) for output column X,
-//       output row Y and r = row inside the source pixel's block;
-//       static bool row(int Y): whether output row Y is written at all.
+// Rule: static bool row(int Y): whether output row Y is written at all; and either
+//       static Pixel555 pixel(Pixel555 covering, int X, int Y, int r) for output column X,
+//       output row Y and r = row inside the source pixel's block, or, for whole words,
+//       a type Prep with static Prep prep(Pixel555 covering), made once per source pixel
+//       drawn, and static uint64_t word(const Prep &, const Prep &, const Prep &,
+//       const Prep &, int X, int Y, int r), the four output pixels from X on (X is always a
+//       multiple of 4) from the Preps of their covering pixels.
 //
 // Delta-buffer layouts by size (stored copy of the source, `width` pixels per row):
 //   2: from byte 4, pairs compared as 32-bit values, a changed pair rewrites 4 x 2 pixels;
@@ -17,12 +21,40 @@
 // PairRows: the family takes its source rows two at a time, so a lone last row of an
 // odd height is left undrawn rather than drawn past the output.
 #pragma once
+#include <type_traits>
+#include <utility>
+
 #include "scalers/blit_internal.h"
 
+// f(std::integral_constant<int, I>) for I = 0 to N - 1, laid out one after the other.
+template <int N, class F> BLIT_ALWAYS_INLINE inline void unrolled(F f) {
+    [&]<int... I>(std::integer_sequence<int, I...>) BLIT_ALWAYS_INLINE {
+        (f(std::integral_constant<int, I>{}), ...);
+    }(std::make_integer_sequence<int, N>{});
+}
+
 template <class Rule>
-inline uint64_t rule_word(Pixel555 a, Pixel555 b, Pixel555 c, Pixel555 d, int X, int Y, int r) {
-    return pack4(Rule::pixel(a, X, Y, r), Rule::pixel(b, X + 1, Y, r), Rule::pixel(c, X + 2, Y, r),
-                 Rule::pixel(d, X + 3, Y, r));
+concept WordRule = requires(typename Rule::Prep p) { Rule::word(p, p, p, p, 0, 0, 0); };
+
+template <class Rule, bool = WordRule<Rule>> struct RulePrep {
+    typedef Pixel555 type;
+    static Pixel555 make(Pixel555 c) { return c; }
+};
+template <class Rule> struct RulePrep<Rule, true> {
+    typedef typename Rule::Prep type;
+    static type make(Pixel555 c) { return Rule::prep(c); }
+};
+template <class Rule> using PrepOf = typename RulePrep<Rule>::type;
+template <class Rule> inline PrepOf<Rule> prep_of(Pixel555 c) { return RulePrep<Rule>::make(c); }
+
+template <class Rule>
+BLIT_ALWAYS_INLINE inline uint64_t rule_word(const PrepOf<Rule> &a, const PrepOf<Rule> &b, const PrepOf<Rule> &c,
+                          const PrepOf<Rule> &d, int X, int Y, int r) {
+    if constexpr (WordRule<Rule>)
+        return Rule::word(a, b, c, d, X, Y, r);
+    else
+        return pack4(Rule::pixel(a, X, Y, r), Rule::pixel(b, X + 1, Y, r),
+                     Rule::pixel(c, X + 2, Y, r), Rule::pixel(d, X + 3, Y, r));
 }
 
 template <class Rule, bool PairRows> void units_2x(BLITTER_ARGS) {
@@ -34,11 +66,11 @@ template <class Rule, bool PairRows> void units_2x(BLITTER_ARGS) {
         const int Y = 2 * y;
         Pixel555 *o0 = at_bytes<Pixel555>(dst, (size_t)Y * dstPitch);
         Pixel555 *o1 = at_bytes<Pixel555>(o0, dstPitch);
-        auto draw = [&](int i) {
+        auto draw = [&](int i) BLIT_ALWAYS_INLINE {
             const uint32_t cur = load32(s + 2 * i);
             if (cur == load32(st + 4 * i)) return;
             store32(st + 4 * i, cur);
-            const Pixel555 a = (Pixel555)cur, b = (Pixel555)(cur >> 16);
+            const PrepOf<Rule> a = prep_of<Rule>((Pixel555)cur), b = prep_of<Rule>((Pixel555)(cur >> 16));
             const int X = 4 * i;
             if (Rule::row(Y)) store64(o0 + X, rule_word<Rule>(a, a, b, b, X, Y, 0));
             if (Rule::row(Y + 1)) store64(o1 + X, rule_word<Rule>(a, a, b, b, X, Y + 1, 1));
@@ -61,10 +93,10 @@ template <class Rule, bool PairRows> void units_4x(BLITTER_ARGS) {
         Pixel555 *st = at_bytes<Pixel555>(delta, 2 + (size_t)y * width * 2);
         const int Y = 4 * y;
         Pixel555 *o = at_bytes<Pixel555>(dst, (size_t)Y * dstPitch);
-        auto draw = [&](int x) {
-            const Pixel555 p = s[x];
-            if (p == st[x]) return;
-            st[x] = p;
+        auto draw = [&](int x) BLIT_ALWAYS_INLINE {
+            if (s[x] == st[x]) return;
+            st[x] = s[x];
+            const PrepOf<Rule> p = prep_of<Rule>(s[x]);
             const int X = 4 * x;
             for (int r = 0; r < 4; ++r)
                 if (Rule::row(Y + r))
@@ -97,30 +129,32 @@ template <int S, class Rule, bool PairCompare, bool PairRows> void units_groups(
             const uint64_t old = load64(st + 8 * g);
             if (cur == old) continue;
             store64(st + 8 * g, cur);
-            const Pixel555 p[4] = {lane(cur, 0), lane(cur, 1), lane(cur, 2), lane(cur, 3)};
+            const PrepOf<Rule> p[4] = {prep_of<Rule>(lane(cur, 0)), prep_of<Rule>(lane(cur, 1)),
+                                       prep_of<Rule>(lane(cur, 2)), prep_of<Rule>(lane(cur, 3))};
             bool changed[4];
             if constexpr (PairCompare) {
                 changed[0] = changed[1] = (uint32_t)cur != (uint32_t)old;
                 changed[2] = changed[3] = (cur >> 32) != (old >> 32);
             } else {
                 for (int j = 0; j < 4; ++j)
-                    changed[j] = p[j] != lane(old, j);
+                    changed[j] = lane(cur, j) != lane(old, j);
             }
-            for (int k = 0; k < S; ++k) {
-                const int first = 4 * k / S, last = (4 * k + 3) / S;
+            unrolled<S>([&](auto kc) BLIT_ALWAYS_INLINE {
+                constexpr int k = kc, first = 4 * k / S, last = (4 * k + 3) / S;
                 bool any = false;
                 for (int j = first; j <= last; ++j)
                     any |= changed[j];
-                if (!any) continue;
+                if (!any) return;
                 const int X = 4 * S * g + 4 * k;
-                for (int r = 0; r < S; ++r) {
+                unrolled<S>([&](auto rc) BLIT_ALWAYS_INLINE {
+                    constexpr int r = rc;
                     const int Y = S * y + r;
-                    if (!Rule::row(Y)) continue;
+                    if (!Rule::row(Y)) return;
                     store64(at_bytes<Pixel555>(o, (size_t)r * dstPitch) + X,
                             rule_word<Rule>(p[(4 * k) / S], p[(4 * k + 1) / S], p[(4 * k + 2) / S],
                                             p[(4 * k + 3) / S], X, Y, r));
-                }
-            }
+                });
+            });
         }
     }
 }
