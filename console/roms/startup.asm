@@ -175,13 +175,13 @@ include "pascal.asm"
 
         fixed 0x080B
 include "frames.asm"                ; PUT_FRAME 0x080B, GET_BKGRND 0x0898, CALC_OFFSET 0x08C0
-include "vram_tables.asm"
 include "transforms.asm"
 include "objects.asm"
 
         fixed 0x1105
 include "controllers.asm"           ; CONTROLLER_INIT 0x1105
 include "timers.asm"
+include "vram_tables.asm"
 include "sound.asm"
 
         fixed FONT_ADDRESS

@@ -186,20 +186,113 @@ init_spr_order_next:
         ret
 
 ; WR_SPR_NM_TBL: A = number of sprites. Writes sprites 0 to A-1 of the program's sprite table
-; to VRAM, sprite n to the slot in byte n of the order table.
+; to VRAM, sprite n to the slot in byte n of the order table (its low 5 bits). Called in the
+; frame interrupt, so it is written for speed: sprites that go to consecutive slots (the order
+; INIT_SPR_ORDER leaves, or that order rotated) form a run that takes one VRAM address and
+; then its bytes back to back. A run is found by comparing the order bytes that follow its
+; first one with the slots after the first; the comparison may read up to 31 bytes past the
+; order table's last sprite, and what it finds there is cut back to the sprites asked for and
+; to slot 31. Sprite bytes are written by the alternate registers (HL' the next sprite's
+; bytes, C' the data port); the main ones keep the order pointer, the count and the table's
+; base.
+SPR_SCAN_HALF   equ 15                  ; comparisons before the scan's relay
+
 wr_spr_nm_tbl:
         or a
         ret z
         ld b, a
+        exx
         ld hl, (CART_SPRITE_TABLE)
-        ld de, (CART_SPRITE_ORDER)
-wr_spr_nm_tbl_next:
-        push bc
+        ld c, VDP_DATA
+        exx
+        ld hl, (CART_SPRITE_ORDER)
+        ld de, (VRAM_ADDR_TABLE + 2 * TABLE_SPRITE_ATTRIBUTES)
+; HL = the order byte of a run's first sprite, B = sprites left (1 or more), DE = the base.
+spr_run:
+        ld a, (hl)
+        and 0x1F
+        ld c, a
+        add a, a
+        add a, a
+        add a, e
+        out (VDP_CTRL), a
+        ld a, d
+        adc a, 0
+        and 0x3F
+        or 0x40
+        out (VDP_CTRL), a
+        ld a, c                     ; the slot the next sprite must have to join the run
+        ld c, l
+        rept SPR_SCAN_HALF
+        inc hl
+        inc a
+        cp (hl)
+        jr nz, spr_scan_relay
+        endm
+        jr spr_scan_more
+spr_scan_relay:
+        jr spr_scan_stop
+spr_scan_more:
+        rept 31 - SPR_SCAN_HALF
+        inc hl
+        inc a
+        cp (hl)
+        jr nz, spr_scan_stop
+        endm
+        inc hl
+        inc a
+; HL = the order byte after the run, A = the first slot plus the run's length, C = the low
+; byte of the run's start. A run that passed slot 31 (order bytes over 31 that happened to
+; follow on) ends at 31; one that holds more sprites than are left, with the last of them.
+spr_scan_stop:
+        cp 33
+        jr c, spr_run_length
+        sub 32
         push de
-        ld a, (de)
-        call put_sprite_slot
+        ld e, a
+        ld d, 0
+        or a
+        sbc hl, de
         pop de
-        inc de
-        pop bc
-        djnz wr_spr_nm_tbl_next
+spr_run_length:
+        ld a, l
+        sub c
+        ld c, a                     ; sprites in the run
+        ld a, b
+        sub c
+        ld b, a                     ; sprites after the run
+        jr nc, spr_run_write
+        push de
+        ld e, a
+        ld d, 0xFF
+        add hl, de
+        pop de
+        ld a, c
+        add a, b
+        ld c, a
+        ld b, 0
+; C sprites (1-32) from HL' to the VRAM address set: the entry into the unrolled writes is
+; 8 bytes of code per sprite before their end.
+spr_run_write:
+        ld a, c
+        add a, a
+        add a, a
+        add a, a
+        neg
+        exx
+        add a, spr_writes and 0xFF
+        ld e, a
+        adc a, spr_writes / 256
+        sub e
+        ld d, a
+        push de
+        ret
+spr_writes:
+        rept 128
+        outi
+        endm
+        exx
+        inc b
+        dec b
+        jp nz, spr_run
         ret

@@ -45,6 +45,11 @@ Bytes counting(size_t n, uint8_t first) {
     return out;
 }
 
+Bytes operator+(Bytes a, const Bytes &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 struct TableCase {
     const char *what;
     uint8_t code;
@@ -150,6 +155,58 @@ TEST(RomVideo, WrSprNmTblWritesTheSpriteTableInTheOrderOfTheOrderTable) {
     EXPECT_EQ(vram(BASES[0] + 6 * 4, 8), Bytes(8, 0xEE)) << "slots 6 and 7 untouched";
 }
 
+// WR_SPR_NM_TBL against a plain model (sprite n to slot order[n] & 31, in turn, so a later
+// sprite wins a shared slot) for the orders programs use and the ones that break its runs.
+struct OrderCase {
+    const char *name;
+    uint8_t count;
+    Bytes order;             // the order table, then whatever follows it in RAM
+    uint16_t order_at = 0;   // 0: the header's place
+    uint16_t sprites_at = 0; // 0: the header's place
+};
+
+Bytes upto(int first, int count, int step = 1) {
+    Bytes out;
+    for (int i = 0; i < count; i++) out.push_back(static_cast<uint8_t>((first + i * step) & 31));
+    return out;
+}
+
+const OrderCase order_cases[] = {
+    {"in order", 32, upto(0, 32) + upto(0, 8)},
+    {"rotated", 32, upto(11, 32) + upto(11, 8)},
+    {"reversed", 32, upto(31, 32, -1)},
+    {"fewer than the table holds", 8, upto(0, 32)},
+    {"one", 1, {9, 10, 11}},
+    {"last slots then bytes over 31", 8, Bytes{28, 29, 30, 31, 32, 33, 34, 35, 36, 37}},
+    {"high bits", 6, Bytes{0, 1, 0x22, 0x43, 4, 0xE5, 6, 7}},
+    {"a slot shared", 5, Bytes{5, 5, 6, 7, 5, 6, 7, 8}},
+    {"more than 32 sprites", 40, upto(0, 32) + upto(3, 8) + upto(11, 4), 0x7180, 0x7000},
+    {"order table across a page", 32, upto(0, 32) + upto(0, 4), 0x70F0, 0x7180},
+    {"runs that stop at the count", 12, upto(20, 12) + upto(0, 20)},
+};
+
+TEST(RomVideo, WrSprNmTblWritesEachSpriteToItsSlotWhateverTheOrder) {
+    for (const OrderCase &c : order_cases) {
+        SCOPED_TRACE(c.name);
+        Header header;
+        if (c.order_at) header.sprite_order = c.order_at;
+        if (c.sprites_at) header.sprite_table = c.sprites_at;
+        tables(false, header);
+        const Bytes sprites = counting(c.count * 4, 0x21);
+        poke(header.sprite_table, sprites);
+        poke(header.sprite_order, c.order);
+        set_vram(BASES[0] - 4, Bytes(32 * 4 + 8, 0xEE));
+        Bytes expected(32 * 4, 0xEE);
+        for (int n = 0; n < c.count; n++)
+            for (int i = 0; i < 4; i++) expected[4 * (c.order[n] & 31) + i] = sprites[4 * n + i];
+        call(WR_SPR_NM_TBL, with_a(c.count));
+        EXPECT_EQ(vram(BASES[0], 32 * 4), expected);
+        EXPECT_EQ(vram(BASES[0] - 4, 4), Bytes(4, 0xEE)) << "nothing before the table";
+        EXPECT_EQ(vram(BASES[0] + 128, 4), Bytes(4, 0xEE)) << "nothing after it";
+        EXPECT_EQ(peek(header.sprite_order, c.order.size()), c.order) << "the order is kept";
+    }
+}
+
 // An asymmetric 8x8 picture (an F with a dot in the corner) and a second one (a G).
 const Bytes F = {0xF8, 0x80, 0x80, 0xF0, 0x80, 0x80, 0x80, 0x03};
 const Bytes G = {0x00, 0x3C, 0x42, 0x40, 0x4E, 0x42, 0x3C, 0x01};
@@ -179,11 +236,6 @@ const Bytes ROWS_ENLARGED = {
 
 // One sprite's attribute bytes.
 const Bytes SPRITE = {9, 8, 7, 6};
-
-Bytes operator+(Bytes a, const Bytes &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 struct TransformCase {
     const char *what;

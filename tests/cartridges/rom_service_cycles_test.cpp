@@ -1,0 +1,110 @@
+// What the frame interrupt's services cost, in emulated cycles: a game's NMI typically calls
+// WR_SPR_NM_TBL, PLAY_SONGS, SOUND_MAN, TIME_MGR and POLLER, and they must fit the vertical
+// blank (15,960 cycles) with room to spare for the game's own work. Each row sets up a busy
+// but ordinary frame, calls the service on the machine (see rom_call.h) and takes the most
+// cycles any of its calls took. Cycle counts are deterministic, so the limits are exact.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/tesquin.h"
+#include "tests/cartridges/rom_call.h"
+
+namespace {
+
+using namespace romcall;
+
+constexpr uint16_t INIT_SPR_ORDER = 0x1FC1, WR_SPR_NM_TBL = 0x1FC4;
+constexpr uint16_t INIT_TIMER = 0x1FC7, REQUEST_SIGNAL = 0x1FCD, TEST_SIGNAL = 0x1FD0,
+                   TIME_MGR = 0x1FD3;
+constexpr uint16_t POLLER = 0x1FEB;
+constexpr uint16_t VRAM_ADDR_TABLE = 0x73F2;
+
+// Calls `service` once and gives its cycles.
+long cycles_of(uint16_t service, const Registers &in = {}) {
+    call(service, in);
+    return last_cycles();
+}
+
+// 32 sprites from the program's table, through the order table as INIT_SPR_ORDER leaves it,
+// or rotated by `rotation` slots (how programs share the four sprites a line shows).
+long sprites_32(int rotation) {
+    const Header header;
+    power_on(header);
+    poke_word(VRAM_ADDR_TABLE, 0x1B00);
+    Bytes table;
+    for (int i = 0; i < 32 * 4; i++) table.push_back(static_cast<uint8_t>(i * 5 + 1));
+    poke(header.sprite_table, table);
+    call(INIT_SPR_ORDER, with_a(32));
+    for (int n = 0; n < 32; n++)
+        poke(static_cast<uint16_t>(header.sprite_order + n),
+             {static_cast<uint8_t>((n + rotation) % 32)});
+    return cycles_of(WR_SPR_NM_TBL, with_a(32));
+}
+
+// Eight timers of every kind (one-shots short and long, repeating short and long), counted
+// down for 600 frames; the program tests each signal after every frame as games do.
+long timers_8() {
+    power_on();
+    call(INIT_TIMER, {.de = 0x7080, .hl = 0x7040});
+    struct Timer {
+        uint16_t length;
+        bool repeating;
+    };
+    const Timer timers[] = {{5, false},  {40, false}, {700, false}, {3, true},
+                            {10, true},  {60, true},  {256, true},  {300, true}};
+    for (const Timer &t : timers)
+        call(REQUEST_SIGNAL, with_a(t.repeating ? 1 : 0, {.hl = t.length}));
+    long most = 0;
+    for (int frame = 0; frame < 600; frame++) {
+        most = std::max(most, cycles_of(TIME_MGR));
+        for (uint8_t s = 0; s < 8; s++) call(TEST_SIGNAL, with_a(s));
+    }
+    return most;
+}
+
+// Both controllers with every part enabled, under a few held inputs.
+long poller_both() {
+    power_on();
+    const uint16_t map = Header{}.controller_map;
+    poke(map, {0x9F, 0x9F});
+    const uint32_t inputs[] = {0, 0x4F4F4F4F, 0x41450A42, 0x08000240};
+    long most = 0;
+    for (uint32_t input : inputs) {
+        tesquin_controller_word = input;
+        most = std::max(most, cycles_of(POLLER));
+    }
+    tesquin_controller_word = 0;
+    return most;
+}
+
+struct Row {
+    const char *service;
+    long limit;
+    std::function<long()> measure;
+};
+
+const std::vector<Row> &rows() {
+    static const std::vector<Row> table = {
+        {"WR_SPR_NM_TBL, 32 sprites in order", 3'500, [] { return sprites_32(0); }},
+        {"WR_SPR_NM_TBL, 32 sprites rotated", 3'500, [] { return sprites_32(11); }},
+        {"TIME_MGR, 8 timers", 1'500, timers_8},
+        {"POLLER, both controllers fully enabled", 1'000, poller_both},
+    };
+    return table;
+}
+
+TEST(RomServiceCycles, FrameServicesFitTheirShareOfTheVerticalBlank) {
+    for (const Row &row : rows()) {
+        const long cycles = row.measure();
+        std::printf("%-45s %6ld cycles (limit %ld)\n", row.service, cycles, row.limit);
+        EXPECT_LE(cycles, row.limit) << row.service;
+        EXPECT_GT(cycles, 0) << row.service;
+    }
+}
+
+} // namespace
