@@ -8,15 +8,19 @@
 ;   0x20 long          repeating with a length over 255: bytes 1-2 point to 4 data bytes
 ;   0x10 done          the length has passed (a repeating timer: since the last TEST_SIGNAL)
 ;   0x08 last entry    no entry follows; set on the last entry ever used, free or not
+;   0x04 reported      a one-shot that TEST_SIGNAL has reported done
 ; Bytes 1-2 by kind:
-;   one-shot           the frames left, 16 bits
+;   one-shot           the frames left, 16 bits; once reported, byte 1 is the number of the
+;                      report (TEST_SIG_NUM counts them), so that the oldest is known
 ;   repeating, short   byte 1 the frames left, byte 2 the length
 ;   repeating, long    the address of its data bytes: the frames left, then the length (words)
-; The table has no size of its own: it grows by one entry when every entry up to the last
-; one is in use, and free entries are reused first, so it takes 3 bytes per signal that is
-; in use at one time (a 16-byte table: 5 signals). A one-shot whose time has passed counts
-; as free for a new request: programs ask for a new one-shot on every tick without freeing
-; the old one, so a one-shot stays done only until its entry is taken again. The data block is handed out 4 bytes at a
+; The table has no size of its own. A request takes the first free entry (never used since
+; INIT_TIMER, or freed by FREE_SIGNAL); without one, the one-shot reported done the longest
+; ago, since the program is through with it (programs ask for a new one-shot on every tick
+; and never free the old one, in a table sized for the signals they hold); without one, the
+; table grows by one entry. A done one-shot the program has not tested yet keeps its entry
+; and its signal. So the table takes 3 bytes per signal in use at one time (a 16-byte table:
+; 5 signals). The data block is handed out 4 bytes at a
 ; time from NEXT_TIMER_DATA_BYTE to long repeating timers only; freeing one moves the last
 ; data bytes handed out into its place, so the block takes 4 bytes per long repeating timer
 ; in use at one time.
@@ -30,11 +34,13 @@ T_REPEAT        equ 0x40
 T_LONG          equ 0x20
 T_DONE          equ 0x10
 T_LAST          equ 0x08
+T_REPORTED      equ 0x04
 T_IN_USE_BIT    equ 7
 T_REPEAT_BIT    equ 6
 T_LONG_BIT      equ 5
 T_DONE_BIT      equ 4
 T_LAST_BIT      equ 3
+T_REPORTED_BIT  equ 2
 
 ; INIT_TIMER: HL = timer table, DE = timer data block. Leaves one free, last entry.
 init_timer:
@@ -67,6 +73,8 @@ timer_entry_loop:
 
 ; REQUEST_SIGNAL: HL = length in frames, A = 0 one-shot, non-zero repeating.
 ; Returns A = the signal number (0xFF when INIT_TIMER has not run).
+; While it looks, D is the reported one-shot found with the oldest report (0xFF none) and E
+; how many reports ago that was.
 request_signal:
         ld (TIMER_LENGTH), hl
         ld b, a
@@ -76,20 +84,32 @@ request_signal:
         ld a, 0xFF
         ret z
         ld c, 0
+        ld de, 0xFF00
 request_find:
         ld a, (hl)
         bit T_IN_USE_BIT, a
         jr z, request_fill          ; a free entry, reused with its last-entry flag
-        and T_REPEAT | T_DONE
-        cp T_DONE
-        jr z, request_fill          ; a one-shot whose time has passed is reused too
+        bit T_REPORTED_BIT, a
+        call nz, request_reported
         bit T_LAST_BIT, (hl)
-        jr nz, request_append
+        jr nz, request_none_free
         inc hl
         inc hl
         inc hl
         inc c
         jr request_find
+request_none_free:
+        inc d
+        jr z, request_append
+        dec d
+        ld c, d
+        ld e, d
+        ld d, 0
+        ld hl, (TIMER_TABLE_BASE)
+        add hl, de
+        add hl, de
+        add hl, de
+        jr request_fill
 request_append:
         push hl                     ; the last entry so far
         inc hl
@@ -100,6 +120,19 @@ request_append:
         call request_fill
         pop hl
         res T_LAST_BIT, (hl)        ; the new entry becomes reachable only now
+        ret
+
+; The reported one-shot HL of signal C becomes D when its report is the oldest so far.
+request_reported:
+        push hl
+        inc hl
+        ld a, (TEST_SIG_NUM)
+        sub (hl)
+        pop hl
+        cp e
+        ret c
+        ld e, a
+        ld d, c
         ret
 
 ; Fills the free entry HL of signal C with a timer of mode B (0 one-shot) and the length in
@@ -158,7 +191,8 @@ request_mode:
 
 ; TEST_SIGNAL: A = signal. Returns A = 1 and NZ once its length has passed, else A = 0 and
 ; Z. A repeating signal then counts as not done until its length has passed again; a
-; one-shot stays done until it is freed or its entry is taken by a new request.
+; one-shot stays done until it is freed or its entry is taken by a new request, and its
+; first report is numbered.
 test_signal:
         call timer_entry
         jr c, test_signal_no
@@ -167,7 +201,18 @@ test_signal:
         cp T_IN_USE | T_DONE
         jr nz, test_signal_no
         bit T_REPEAT_BIT, (hl)
-        jr z, test_signal_yes
+        jr nz, test_signal_repeating
+        bit T_REPORTED_BIT, (hl)
+        jr nz, test_signal_yes
+        ld a, (TEST_SIG_NUM)
+        inc hl
+        ld (hl), a
+        dec hl
+        inc a
+        ld (TEST_SIG_NUM), a
+        set T_REPORTED_BIT, (hl)
+        jr test_signal_yes
+test_signal_repeating:
         res T_DONE_BIT, (hl)
 test_signal_yes:
         ld a, 1
@@ -257,30 +302,11 @@ free_signal_mark:
         ld (hl), a
         ret
 
-; Counts the word at HL down by one frame. Returns carry when the length has passed (the
-; word was 1 or 0; it is left as it is), else no carry. HL is kept.
-count_down:
-        ld e, (hl)
-        inc hl
-        ld d, (hl)
-        ld a, d
-        or a
-        jr nz, count_down_one
-        ld a, e
-        cp 2
-        jr c, count_down_end
-count_down_one:
-        dec de
-        ld (hl), d
-        dec hl
-        ld (hl), e
-        inc hl
-count_down_end:
-        dec hl
-        ret
-
-; TIME_MGR: counts every timer in use down by one frame; called once per NMI. A timer whose
-; length has passed is marked done; a repeating one starts its length again.
+; TIME_MGR: counts every timer in use down by one frame; called once per NMI. A count of 1
+; or 0 means the length has passed: the timer is marked done (its count is left as it is) and
+; a repeating one starts its length again. A one-shot that is done stays done.
+; C keeps the entry's mode byte for its last-entry flag; HL walks the table. A count whose low
+; byte is 2 or more only needs that byte counted down, which is nearly every frame.
 time_mgr:
         ld hl, (TIMER_TABLE_BASE)
         ld a, h
@@ -288,56 +314,103 @@ time_mgr:
         ret z
 time_mgr_entry:
         ld a, (hl)
-        bit T_IN_USE_BIT, a
-        jr z, time_mgr_next
-        push hl
+        ld c, a
+        add a, a                    ; carry: in use; sign: repeating
+        jr nc, time_mgr_free
         inc hl
-        bit T_REPEAT_BIT, a
-        jr nz, time_mgr_repeating
-        bit T_DONE_BIT, a
-        jr nz, time_mgr_kept        ; a one-shot that is done stays done
-        call count_down
-        jr time_mgr_counted
+        jp m, time_mgr_repeating
+        and T_DONE * 2
+        jr nz, time_mgr_next
+        ld a, (hl)
+        cp 2
+        jr c, time_mgr_low
+        dec (hl)
+; HL = byte 1 of the entry.
+time_mgr_next:
+        inc hl
+        inc hl
+        bit T_LAST_BIT, c
+        jp z, time_mgr_entry
+        ret
+time_mgr_free:
+        inc hl
+        jp time_mgr_next
+
+; A one-shot whose low byte is 0 or 1: done unless its high byte is not 0.
+time_mgr_low:
+        inc hl
+        ld a, (hl)
+        or a
+        jr z, time_mgr_done_high
+        dec hl
+        ld a, (hl)
+        sub 1
+        ld (hl), a
+        jr nc, time_mgr_next
+        inc hl
+        dec (hl)
+        dec hl
+        jp time_mgr_next
+time_mgr_done_high:
+        dec hl
+        jr time_mgr_done
+
 time_mgr_repeating:
-        bit T_LONG_BIT, a
+        and T_LONG * 2
         jr nz, time_mgr_long
         ld a, (hl)
         cp 2
         jr c, time_mgr_short_again
         dec (hl)
-        jr time_mgr_kept
+        jp time_mgr_next
 time_mgr_short_again:
         inc hl
         ld a, (hl)
         dec hl
         ld (hl), a
-        jr time_mgr_done
-time_mgr_long:
-        ld a, (hl)
-        inc hl
-        ld h, (hl)
-        ld l, a
-        call count_down
-        jr nc, time_mgr_kept
-        ld d, h
-        ld e, l
-        inc hl
-        inc hl
-        ldi                         ; frames left = length
-        ldi
 time_mgr_done:
-        scf
-time_mgr_counted:
-        pop hl
-        jr nc, time_mgr_next
+        dec hl
         set T_DONE_BIT, (hl)
-        jr time_mgr_next
-time_mgr_kept:
-        pop hl
-time_mgr_next:
-        bit T_LAST_BIT, (hl)
-        ret nz
         inc hl
+        jp time_mgr_next
+
+; Bytes 1-2 point to the frames left (word) and the length (word).
+time_mgr_long:
+        ld e, (hl)
         inc hl
-        inc hl
-        jr time_mgr_entry
+        ld d, (hl)
+        dec hl
+        ld a, (de)
+        cp 2
+        jr c, time_mgr_long_low
+        dec a
+        ld (de), a
+        jp time_mgr_next
+time_mgr_long_low:
+        inc de
+        ld a, (de)
+        or a
+        jr z, time_mgr_long_again
+        dec de
+        ld a, (de)
+        sub 1
+        ld (de), a
+        jr nc, time_mgr_next
+        inc de
+        ld a, (de)
+        dec a
+        ld (de), a
+        jp time_mgr_next
+time_mgr_long_again:                ; DE = the high byte of the frames left
+        inc de
+        ld a, (de)
+        inc de
+        ld b, a
+        ld a, (de)                  ; the length's high byte
+        dec de
+        dec de
+        ld (de), a
+        dec de
+        ld a, b
+        ld (de), a
+        jr time_mgr_done

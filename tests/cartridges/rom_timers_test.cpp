@@ -98,8 +98,8 @@ TEST(Timers, FreedSignalStopsAndItsEntryIsReused) {
     EXPECT_TRUE(signalled(a));
     EXPECT_FALSE(signalled(b)) << "a freed signal never comes";
     EXPECT_FALSE(signalled(3)) << "no such signal";
-    EXPECT_EQ(request(3, true), a) << "a one-shot whose time has passed is taken first";
-    EXPECT_EQ(request(3, true), b) << "then the freed entry";
+    EXPECT_EQ(request(3, true), b) << "the freed entry first";
+    EXPECT_EQ(request(3, true), a) << "then the one-shot reported done";
     for (int f = 0; f < 3; f++) call(TIME_MGR);
     EXPECT_TRUE(signalled(a));
     EXPECT_TRUE(signalled(b));
@@ -162,8 +162,93 @@ TEST(Timers, TimersStayWithinTheTableAndDataSizes) {
     std::vector<int> sevens;
     for (int f = 7; f <= 720; f += 7) sevens.push_back(f);
     EXPECT_EQ(seen["R"], sevens);
-    // S1 stays done from frame 10 until L4's request takes its entry at frame 400.
-    EXPECT_EQ(seen["S1"].size(), 400u - 10) << "a one-shot stays done until its entry is taken";
+    // S1 is reported done from frame 10 on; every later request finds a freed entry first.
+    EXPECT_EQ(seen["S1"].size(), 721u - 10) << "a one-shot stays done until its entry is taken";
+}
+
+// Which entry a request takes, step by step: a free one first, then the one-shot whose done
+// signal was reported the longest ago, then a new entry; a done one-shot that was never
+// tested keeps its entry and its signal.
+struct Step {
+    enum Kind { REQUEST, TEST, FREE, FRAMES } kind;
+    int value;     // REQUEST: the length (one-shot); TEST, FREE: the signal; FRAMES: how many
+    int expected;  // REQUEST: the signal number; TEST: 1 done, 0 not
+};
+
+struct ReuseCase {
+    const char *name;
+    std::vector<Step> steps;
+};
+
+const ReuseCase reuse_cases[] = {
+    {"an untested one-shot keeps its signal",
+     {{Step::REQUEST, 5, 0}, {Step::FRAMES, 6, 0}, {Step::REQUEST, 5, 1}, {Step::TEST, 0, 1},
+      {Step::TEST, 1, 0}, {Step::FRAMES, 5, 0}, {Step::TEST, 1, 1}}},
+    {"a reported one-shot is taken again",
+     {{Step::REQUEST, 2, 0}, {Step::FRAMES, 2, 0}, {Step::TEST, 0, 1}, {Step::REQUEST, 4, 0},
+      {Step::TEST, 0, 0}, {Step::FRAMES, 4, 0}, {Step::TEST, 0, 1}}},
+    {"the oldest report first",
+     {{Step::REQUEST, 1, 0}, {Step::REQUEST, 1, 1}, {Step::REQUEST, 1, 2}, {Step::FRAMES, 1, 0},
+      {Step::TEST, 2, 1}, {Step::TEST, 0, 1}, {Step::TEST, 1, 1}, {Step::TEST, 2, 1},
+      {Step::REQUEST, 9, 2}, {Step::REQUEST, 9, 0}, {Step::REQUEST, 9, 1},
+      {Step::REQUEST, 9, 3}}},
+    {"a freed entry before a reported one",
+     {{Step::REQUEST, 1, 0}, {Step::REQUEST, 1, 1}, {Step::FRAMES, 1, 0}, {Step::TEST, 0, 1},
+      {Step::FREE, 1, 0}, {Step::REQUEST, 3, 1}, {Step::REQUEST, 3, 0},
+      {Step::REQUEST, 3, 2}}},
+    {"only untested ones done: the table grows",
+     {{Step::REQUEST, 1, 0}, {Step::REQUEST, 1, 1}, {Step::FRAMES, 3, 0}, {Step::TEST, 1, 1},
+      {Step::REQUEST, 1, 1}, {Step::REQUEST, 1, 2}, {Step::TEST, 0, 1}}},
+};
+
+TEST(Timers, ARequestTakesAFreeEntryThenTheOldestReportedOneShot) {
+    for (const ReuseCase &c : reuse_cases) {
+        SCOPED_TRACE(c.name);
+        power_on();
+        init_timers();
+        int n = 0;
+        for (const Step &s : c.steps) {
+            SCOPED_TRACE("step " + std::to_string(n++));
+            switch (s.kind) {
+            case Step::REQUEST:
+                EXPECT_EQ(request(static_cast<uint16_t>(s.value), false), s.expected);
+                break;
+            case Step::TEST: EXPECT_EQ(signalled(static_cast<uint8_t>(s.value)), s.expected != 0); break;
+            case Step::FREE: free_signal(static_cast<uint8_t>(s.value)); break;
+            case Step::FRAMES:
+                for (int f = 0; f < s.value; f++) call(TIME_MGR);
+                break;
+            }
+        }
+    }
+}
+
+// os7lib's examples: a repeating timer, and on each of its ticks a new one-shot that is
+// tested until done and never freed, in a table of two entries (6 bytes).
+TEST(Timers, ANewOneShotEachTickNeverFreedStaysInATableOfTwo) {
+    power_on();
+    const uint16_t table = 0x7040;
+    const Bytes guard = {0xA5, 0x5A, 0xA5};
+    poke(table + 6, guard);
+    init_timers(table, 0x7060);
+    const uint8_t tick = request(8, true);
+    int shots = 0, done = 0;
+    uint8_t shot = 0xFF;
+    for (int f = 1; f <= 403; f++) { // ticks at 8, 16 .. 400
+        call(TIME_MGR);
+        if (shot != 0xFF && signalled(shot)) {
+            done++;
+            shot = 0xFF;
+        }
+        if (signalled(tick)) {
+            shot = request(3, false);
+            EXPECT_EQ(shot, 1) << "frame " << f;
+            shots++;
+        }
+        ASSERT_EQ(peek(table + 6, 3), guard) << "after the table, frame " << f;
+    }
+    EXPECT_EQ(shots, 50);
+    EXPECT_EQ(done, 50);
 }
 
 TEST(Timers, ServicesBeforeInitTimerTouchNoMemory) {
