@@ -70,6 +70,9 @@ decode_key:
         pop hl
         ret
 
+        if ($ and 15) != 0
+        defs 16 - ($ and 15), 0xFF
+        endif
 key_of_code:
         ;    0x0       0x1  0x2  0x3  0x4  0x5  0x6  0x7       0x8  0x9  0xA  0xB
         defb KEY_NONE, 6,   1,   3,   9,   0,   10,  KEY_NONE, 2,   11,  7,   KEY_NONE
@@ -77,10 +80,100 @@ key_of_code:
         defb 5,   4,   8,   KEY_NONE
 
 ; POLLER: reads the controllers enabled in the controller map (header 0x8008) and stores the
-; state of each enabled part in the map; parts not enabled keep their bytes.
+; state of each enabled part in the map; parts not enabled keep their bytes. Called in the
+; frame interrupt: with every part of both players enabled (the usual case) it takes a
+; straight path with the debounce pairs at their fixed addresses; else the general one.
+CTRL_ALL        equ 0x9F                ; controller, keypad, arm, spinner, joystick, fire
+
+; Player `who` (0/1) with every part enabled: DE = its five map bytes, B its joystick side,
+; C its keypad side. The pairs are moved
+; a word at a time: the word after a pair's new reading holds the next pair's old reading and
+; (above it) that pair's new one, which becomes its old one as this reading is stored.
+poll_all        macro who
+        ld a, (DBNCE_BUFF + 10 * who + 1)
+        ld (DBNCE_BUFF + 10 * who), a ; pair by pair: old = new, then new = this reading
+        ld hl, (DBNCE_BUFF + 10 * who + 2)
+        ld a, b
+        and 0x40
+        ld (de), a                  ; fire
+        inc de
+        ld l, a
+        ld (DBNCE_BUFF + 10 * who + 1), hl
+        ld hl, (DBNCE_BUFF + 10 * who + 4)
+        ld a, b
+        and 0x0F
+        ld (de), a                  ; joystick
+        inc de
+        ld l, a
+        ld (DBNCE_BUFF + 10 * who + 3), hl
+        ld hl, (DBNCE_BUFF + 10 * who + 6)
+        ld a, (SPIN_SW0_CT + who)
+        ld (de), a                  ; spinner: the count since the last poll
+        inc de
+        ld l, a
+        ld (DBNCE_BUFF + 10 * who + 5), hl
+        xor a
+        ld (SPIN_SW0_CT + who), a
+        ld hl, (DBNCE_BUFF + 10 * who + 8)
+        ld a, c
+        and 0x40
+        ld (de), a                  ; arm
+        inc de
+        ld l, a
+        ld (DBNCE_BUFF + 10 * who + 7), hl
+        ld a, c
+        and 0x0F
+        or key_of_code and 0xFF
+        ld l, a
+        ld h, key_of_code / 256
+        ld a, (hl)
+        ld (de), a                  ; keypad
+        ld (DBNCE_BUFF + 10 * who + 9), a
+        endm
+
+; POLLER itself: the four sides are read as CONTROLLER_SCAN reads them, into S0_C0..S1_C1.
 poller:
-        call controller_scan
+        out (0xC0), a
+        in a, (0xFC)
+        cpl
+        and 0x7F
+        ld (S0_C0), a
+        ld b, a
+        in a, (0xFF)
+        cpl
+        and 0x7F
+        ld (S0_C1), a
+        out (0x80), a
+        in a, (0xFC)
+        cpl
+        and 0x7F
+        ld (S1_C0), a
+        ld c, a
+        in a, (0xFF)
+        cpl
+        and 0x7F
+        ld (S1_C1), a
         ld hl, (CART_CONTROLLER_MAP)
+        ld a, (hl)
+        inc hl
+        and (hl)
+        inc hl
+        and CTRL_ALL
+        cp CTRL_ALL
+        jp nz, poller_apart
+        ex de, hl
+        poll_all 0
+        inc de
+        ld a, (S0_C1)
+        ld b, a
+        ld a, (S1_C1)
+        ld c, a
+        poll_all 1
+        ret
+; Either player has parts left out: each player by the general path.
+poller_apart:
+        dec hl
+        dec hl
         push hl
         ld b, (hl)
         inc hl

@@ -52,6 +52,11 @@ const std::vector<PollCase> poll_cases = {
     {"Player2Apart", 0x00, 0x9B, word(0x40 | KEY_CODE[7], 0x41, KEY_CODE[0], 0x04 | 0x08),
      {U, U, U, U, U, 0, 0x0C, U, 0, 0}},
     {"SpinnerCountWhenEnabled", 0x84, 0x84, 0, {U, U, 3, U, U, U, U, 0xFD, U, U}},
+    {"EverythingOfBoth", 0x9F, 0x9F,
+     word(0x40 | KEY_CODE[5], 0x40 | 0x01 | 0x02, KEY_CODE[10], 0x04 | 0x08),
+     {0x40, 0x03, 3, 0x40, 5, 0, 0x0C, 0xFD, 0, 10}},
+    {"EverythingOfOneAndPartOfTheOther", 0x9F, 0x9B, word(KEY_CODE[2], 0x08, 0x40, 0x41),
+     {0, 0x08, 3, 0, 2, 0x40, 0x01, U, 0x40, NO_KEY}},
 };
 
 class Poller : public testing::TestWithParam<PollCase> {};
@@ -87,6 +92,25 @@ TEST(Controllers, PollerKeepsThePreviousReadingInTheDebounceBuffer) {
     // Player 1's (old, new) pairs: fire, joystick, spinner (not enabled), arm, keypad.
     EXPECT_EQ(peek(DBNCE_BUFF, 10), (Bytes{0, 0x40, 0x02, 0x04, 0, 0, 0, 0x40, 3, 9}));
     EXPECT_EQ(peek(MAP + 2, 5), (Bytes{0x40, 0x04, 0, 0x40, 9}));
+}
+
+// Both players with every part enabled, polled twice: each (old, new) pair of both players
+// holds the first reading and the second, and the map the second.
+TEST(Controllers, PollerOfBothFullPlayersKeepsEveryPairOfReadings) {
+    power_on();
+    poke(MAP, {0x9F, 0x9F});
+    poke(DBNCE_BUFF, Bytes(20, 0x77));
+    poke(SPIN_SW0_CT, {2, 0xFE});
+    tesquin_controller_word = word(KEY_CODE[3], 0x02, 0x40 | KEY_CODE[11], 0x40 | 0x01);
+    call(POLLER);
+    poke(SPIN_SW0_CT, {5, 1});
+    tesquin_controller_word = word(0x40 | KEY_CODE[9], 0x40 | 0x04, KEY_CODE[0], 0x08);
+    call(POLLER);
+    // Per player: fire, joystick, spinner, arm, keypad, each (old, new).
+    EXPECT_EQ(peek(DBNCE_BUFF, 20), (Bytes{0, 0x40, 0x02, 0x04, 2, 5, 0, 0x40, 3, 9,  //
+                                            0x40, 0, 0x01, 0x08, 0xFE, 1, 0x40, 0, 11, 0}));
+    EXPECT_EQ(peek(MAP + 2, 10), (Bytes{0x40, 0x04, 5, 0x40, 9, 0, 0x08, 1, 0, 0}));
+    EXPECT_EQ(peek(SPIN_SW0_CT, 2), Bytes(2, 0));
 }
 
 // Every key on both controllers, through DECODER's keypad side and POLLER.
