@@ -1,8 +1,8 @@
-// What the frame interrupt's services cost, in emulated cycles: a game's NMI typically calls
-// WR_SPR_NM_TBL, PLAY_SONGS, SOUND_MAN, TIME_MGR and POLLER, and they must fit the vertical
-// blank (15,960 cycles) with room to spare for the game's own work. Each row sets up a busy
-// but ordinary frame, calls the service on the machine (see rom_call.h) and takes the most
-// cycles any of its calls took. Cycle counts are deterministic, so the limits are exact.
+// The services a game's frame interrupt calls, each in the emulated cycles it takes on the
+// machine (see rom_call.h), against the share of the vertical blank (15,960 cycles) it may
+// use. Emulated cycles are deterministic, so the figures are exact: a row fails when its
+// service has grown past its target. Each row sets up a busy but ordinary frame and takes the
+// most cycles any of its calls took.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,29 +82,38 @@ long poller_both() {
     return most;
 }
 
-struct Row {
-    const char *service;
-    long limit;
-    std::function<long()> measure;
+struct CycleCase {
+    const char *name;
+    long target;                  // emulated cycles, at most
+    std::function<long()> cycles; // from power-on
 };
 
-const std::vector<Row> &rows() {
-    static const std::vector<Row> table = {
-        {"WR_SPR_NM_TBL, 32 sprites in order", 3'500, [] { return sprites_32(0); }},
-        {"WR_SPR_NM_TBL, 32 sprites rotated", 3'500, [] { return sprites_32(11); }},
-        {"TIME_MGR, 8 timers", 1'500, timers_8},
-        {"POLLER, both controllers fully enabled", 1'000, poller_both},
-    };
-    return table;
+// clang-format off
+const std::vector<CycleCase> cycle_cases = {
+    {"WrSprNmTbl32InOrder", 3'500, [] { return sprites_32(0); }},
+    {"WrSprNmTbl32Rotated", 3'500, [] { return sprites_32(11); }},
+    {"TimeMgrEightTimers", 1'500, timers_8},
+    {"PollerBothControllersFullyEnabled", 1'000, poller_both},
+};
+// clang-format on
+
+void PrintTo(const CycleCase &c, std::ostream *os) { *os << c.name; }
+
+class ServiceCycles : public testing::TestWithParam<CycleCase> {};
+
+TEST_P(ServiceCycles, FitsItsShareOfTheVerticalBlank) {
+    const CycleCase &c = GetParam();
+    power_on();
+    const long cycles = c.cycles();
+    EXPECT_GT(cycles, 0);
+    EXPECT_LE(cycles, c.target);
+    RecordProperty("cycles", static_cast<int>(cycles));
+    std::printf("%s: %ld cycles (target %ld)\n", c.name, cycles, c.target);
 }
 
-TEST(RomServiceCycles, FrameServicesFitTheirShareOfTheVerticalBlank) {
-    for (const Row &row : rows()) {
-        const long cycles = row.measure();
-        std::printf("%-45s %6ld cycles (limit %ld)\n", row.service, cycles, row.limit);
-        EXPECT_LE(cycles, row.limit) << row.service;
-        EXPECT_GT(cycles, 0) << row.service;
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Rom, ServiceCycles, testing::ValuesIn(cycle_cases),
+                         [](const testing::TestParamInfo<CycleCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
