@@ -29,7 +29,7 @@ constexpr const char *kOpenFailed = "The file \u201C%s\u201D cannot be opened.";
 // The file name fGetOutput uses while no file is open.
 constexpr const char *UNTITLED_NAME = "Untitled";
 
-std::string pOutputPath; // the text fGetOutput returned last
+std::string pOutputPath;         // the text fGetOutput returned last
 bool pFreezePathTooLong = false; // the console's quick state path was refused for its length
 // The loaded cartridge's checksum (the CRC-32 of its whole image), which keys its quick state.
 bool pImageCRCKnown = false;

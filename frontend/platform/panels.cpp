@@ -50,11 +50,10 @@ class FilterProxy : public QSortFilterProxyModel {
     bool accepts(const QString &path) const {
         struct stat st;
         if (stat(path.toUtf8().constData(), &st) != 0) return filter_(path.toUtf8().constData());
-        const QString stamp =
-            QString::asprintf("%llu:%llu:%lld:%lld.%09ld:%lld.%09ld",
-                              (unsigned long long)st.st_dev, (unsigned long long)st.st_ino,
-                              (long long)st.st_size, (long long)st.st_mtim.tv_sec,
-                              st.st_mtim.tv_nsec, (long long)st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+        const QString stamp = QString::asprintf(
+            "%llu:%llu:%lld:%lld.%09ld:%lld.%09ld", (unsigned long long)st.st_dev,
+            (unsigned long long)st.st_ino, (long long)st.st_size, (long long)st.st_mtim.tv_sec,
+            st.st_mtim.tv_nsec, (long long)st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
         auto it = cache_.find(path);
         if (it != cache_.end() && it->first == stamp) return it->second;
         bool ok = filter_(path.toUtf8().constData());

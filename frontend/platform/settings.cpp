@@ -35,12 +35,12 @@ struct Default {
 
 std::mutex pLock;
 std::unique_ptr<QSettings> pStore;
-std::string pPath;                       // the file of the store, "" before any open
-bool pInMemory = false;                  // the file is not used; values live in pMemory
-std::map<QString, QString> pMemory;      // the values while pInMemory
-std::vector<QSettings *> pRetired;       // stores let go without their writing destructor
+std::string pPath;                  // the file of the store, "" before any open
+bool pInMemory = false;             // the file is not used; values live in pMemory
+std::map<QString, QString> pMemory; // the values while pInMemory
+std::vector<QSettings *> pRetired;  // stores let go without their writing destructor
 std::map<std::string, Default> pDefaults;
-bool pWriteFailed = false;               // a write of this store failed (and was said)
+bool pWriteFailed = false; // a write of this store failed (and was said)
 SettingsReportHook pReportHook = nullptr;
 
 QString qkey(const char *key) { return QString::fromUtf8(key); }
@@ -66,20 +66,23 @@ void prvSayUnusable(const std::string &path, const std::string &kind) {
             path.c_str(), kind.c_str());
 }
 
-// Opens the store on path, or keeps it in memory when path is unusable. Lock held.
-void prvOpen(const std::string &path) {
-    if (pStore) pStore->sync();
+std::string prvSync();
+
+// Opens the store on path, or keeps it in memory when path is unusable, after the store open
+// before has written its changes. Returns what prvSync returned for that one. Lock held.
+std::string prvOpen(const std::string &path) {
+    const std::string failed = prvSync();
     pStore.reset();
     pMemory.clear();
     pWriteFailed = false;
     pPath = path;
     const std::string kind = prvUnusableKind(path);
     pInMemory = !kind.empty();
-    if (pInMemory) {
+    if (pInMemory)
         prvSayUnusable(path, kind);
-        return;
-    }
-    pStore = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
+    else
+        pStore = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
+    return failed;
 }
 
 // A read before any open goes to the product's own file, never to another program's.
@@ -118,8 +121,8 @@ std::string prvSync() {
 void prvReport(const std::string &path, SettingsReportHook hook) {
     if (path.empty()) return;
     fprintf(stderr,
-            "Settings: cannot write %s (its folder is read-only or full); the changes are not "
-            "saved and the file keeps what it held before.\n",
+            "Settings: cannot write %s (its folder cannot be written, or the disk is full); "
+            "the changes are not saved and the file keeps what it held before.\n",
             path.c_str());
     if (hook) hook("Settings Could Not Be Saved");
 }
@@ -151,8 +154,7 @@ void prvSet(const char *key, const QString &value, bool is_number, qlonglong num
 } // namespace
 
 void settings_open(const char *organisation, const char *application) {
-    std::lock_guard<std::mutex> hold(pLock);
-    prvOpen(settings_user_file(organisation, application));
+    settings_open_file(settings_user_file(organisation, application).c_str());
 }
 
 std::string settings_user_file(const char *organisation, const char *application) {
@@ -168,8 +170,14 @@ std::string settings_user_file(const char *organisation, const char *application
 }
 
 void settings_open_file(const char *path) {
-    std::lock_guard<std::mutex> hold(pLock);
-    prvOpen(path);
+    std::string failed;
+    SettingsReportHook hook;
+    {
+        std::lock_guard<std::mutex> hold(pLock);
+        failed = prvOpen(path);
+        hook = pReportHook;
+    }
+    prvReport(failed, hook);
 }
 
 uint8_t settings_is_open(void) {

@@ -178,8 +178,9 @@ TEST_F(SettingsFile, AReadOnlyFolderIsSaidOnceAndKeepsTheFile) {
         {
             if (geteuid() == 0) {
                 // Root writes anywhere: the folder and the file go to an ordinary user first.
-                if (chown(dir.c_str(), 65534, 65534) != 0 || chown(ini.c_str(), 65534, 65534) != 0 ||
-                    setgid(65534) != 0 || setuid(65534) != 0)
+                if (chown(dir.c_str(), 65534, 65534) != 0 ||
+                    chown(ini.c_str(), 65534, 65534) != 0 || setgid(65534) != 0 ||
+                    setuid(65534) != 0)
                     _exit(2);
             }
             settings_set_report_hook(count_report);
@@ -206,8 +207,11 @@ TEST(SettingsUserFile, IsTheFileQSettingsUses) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         const char *home, *xdg;
-    } cases[] = {{"/tmp/h", nullptr}, {"/tmp/h", "/tmp/c"}, {"/tmp/h", "/tmp/c/"},
-                 {"/tmp/h", "relative/c"}, {"/tmp/h", ""}};
+    } cases[] = {{"/tmp/h", nullptr},
+                 {"/tmp/h", "/tmp/c"},
+                 {"/tmp/h", "/tmp/c/"},
+                 {"/tmp/h", "relative/c"},
+                 {"/tmp/h", ""}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
         EXPECT_EXIT(
