@@ -16,6 +16,7 @@
 #include "console/vdp.h"
 #include "frontend/mkofile/mkofile.h"
 #include "frontend/qb_app.h"
+#include "frontend/qb_file.h"
 #include "frontend/qb_main.h"
 
 QBConfigParameters tesquin_config;
@@ -283,9 +284,13 @@ void tesquin_qb_load_stdin(void) {
     signal(SIGTERM, SIG_DFL);
     if (isatty(STDIN_FILENO))
         fprintf(stderr, "Reading a cartridge image from standard input (end it with Ctrl+D)\n");
-    mkofile_load_stdin();
-    if (tesquin_load(mkofile_getbuffer(), mkofile_getlength()) == 0) tesquin_game_loaded = 1;
+    const int32_t read = mkofile_load_stdin();
+    const size_t length = mkofile_getlength();
+    const bool loaded = read == 1 && tesquin_load(mkofile_getbuffer(), length) == 0;
     mkofile_unload();
+    // Nothing runs yet: the front end says why and the program ends, before any window.
+    if (!loaded) fFileStandardInputRefused(read, length);
+    tesquin_game_loaded = 1;
 }
 
 // The program's main; left out of the builds that test the callbacks.

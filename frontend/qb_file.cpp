@@ -2,6 +2,7 @@
 // state panels, the quick states and the per-product output folders.
 #include "qb_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -85,25 +86,12 @@ std::string parent_folder(const std::string &path) {
 // (the first zip entry, a gzip stream or a plain regular file, never blocking) and the console's
 // filter accepts its header. Empty when the file can be used, else the reason, as a sentence.
 std::string cartridge_problem(const char *path) {
-    if (mkofile_load_path(path) != 1) {
-        switch (mkofile_error) {
-        case MKOFILE_FOLDER: return "It is a folder, not a cartridge image.";
-        case MKOFILE_NOT_REGULAR: return "It cannot be read: it is not a regular file.";
-        case MKOFILE_DAMAGED: return "It is a damaged archive.";
-        case MKOFILE_TOO_LARGE:
-            return "It is too large for a cartridge image (more than " +
-                   std::to_string(MKOFILE_MAX_IMAGE >> 20) + " MB).";
-        default:
-            return mkofile_error_number
-                       ? "It cannot be read: " + error_text(mkofile_error_number) + "."
-                       : "It cannot be read.";
-        }
-    }
+    if (mkofile_load_path(path) != 1) return fFileImageProblem(0, 0);
     uint8_t header[128] = {0};
     const size_t length = mkofile_getlength();
     memcpy(header, mkofile_getbuffer(), length < sizeof header ? length : sizeof header);
     mkofile_unload();
-    if (length == 0) return "It is not a cartridge image: it is empty.";
+    if (length == 0) return fFileImageProblem(1, 0);
     if (gConfigParameters->handle_openfilter) {
         int64_t size = int64_t(length);
         if (!gConfigParameters->handle_openfilter(0, 0, header, &size))
@@ -146,6 +134,33 @@ void file_alert(const char *message, const std::string &path, const std::string 
 }
 
 } // namespace
+
+std::string fFileImageProblem(int32_t loaded, size_t length) {
+    if (loaded != 1) {
+        switch (mkofile_error) {
+        case MKOFILE_FOLDER: return "It is a folder, not a cartridge image.";
+        case MKOFILE_NOT_REGULAR: return "It cannot be read: it is not a regular file.";
+        case MKOFILE_DAMAGED: return "It is a damaged archive.";
+        case MKOFILE_TOO_LARGE:
+            return "It is too large for a cartridge image (more than " +
+                   std::to_string(MKOFILE_MAX_IMAGE >> 20) + " MB).";
+        default:
+            return mkofile_error_number
+                       ? "It cannot be read: " + error_text(mkofile_error_number) + "."
+                       : "It cannot be read.";
+        }
+    }
+    if (length == 0) return "It is not a cartridge image: it is empty.";
+    return "It is not a cartridge image.";
+}
+
+void fFileStandardInputRefused(int32_t loaded, size_t length) {
+    std::string reason = fFileImageProblem(loaded, length);
+    if (!reason.empty()) reason[0] = char(tolower(static_cast<unsigned char>(reason[0])));
+    fprintf(stderr, "%s: the cartridge image on standard input cannot be used: %s\n",
+            program_invocation_short_name, reason.c_str());
+    _exit(1);
+}
 
 uint8_t fFileFilterAccepts(const char *path) {
     if (!path) return 0;

@@ -26,6 +26,16 @@ void fFileClose(void);
 void fFileDefrostPanel(void);
 void fFileFreezePanel(void);
 
+// Why an image the loader read cannot be used, as a sentence ("It is a damaged archive."):
+// with loaded 0 (the loader's answer) the loader's reason, else, for the image of length bytes
+// that the console refused, that it is empty or not a cartridge image.
+std::string fFileImageProblem(int32_t loaded, size_t length);
+
+// A cartridge image from standard input that cannot be used, read before any window exists:
+// one line on standard error says why, as the alert does for a file, and the program ends with
+// status 1. loaded is the loader's answer, length the bytes it read.
+[[noreturn]] void fFileStandardInputRefused(int32_t loaded, size_t length);
+
 // The Open panel's filter for one path: folders are enabled, files when the console's filter
 // accepts their first 128 bytes (after gzip decompression). Without a filter every file passes.
 uint8_t fFileFilterAccepts(const char *path);

@@ -133,7 +133,6 @@ int32_t load_gzip(int fd) {
     if (!gz) {
         const int error = errno;
         if (own >= 0) close(own);
-        std::printf("Failed\n");
         return refuse(MKOFILE_UNREADABLE, error);
     }
     // First pass: learn the decompressed size.
@@ -194,9 +193,13 @@ int32_t unpack_held() {
     const bool written = file &&
                          std::fwrite(mkofile_buffer, 1, mkofile_length, file) == mkofile_length &&
                          std::fflush(file) == 0 && lseek(fileno(file), 0, SEEK_SET) == 0;
+    const int error = errno;
     mkofile_clear();
     int32_t loaded = 0;
-    if (written) loaded = zip ? load_zip(fileno(file)) : load_gzip(fileno(file));
+    if (written)
+        loaded = zip ? load_zip(fileno(file)) : load_gzip(fileno(file));
+    else
+        refuse(MKOFILE_UNREADABLE, error);
     if (file) std::fclose(file);
     if (!loaded) {
         mkofile_buffer = mkofile_alloc(0);
@@ -215,6 +218,8 @@ int32_t mkofile_use_stdin(int32_t argc, char **argv) {
 
 int32_t mkofile_load_stdin() {
     mkofile_assert(mkofile_buffer == nullptr, "mkofile_buffer == 0L");
+    mkofile_error = MKOFILE_OK;
+    mkofile_error_number = 0;
     // The image grows by 1024 bytes per full read; the memory behind it grows by doubling and
     // is cut to mkofile_size at the end, so a long input costs no quadratic copying.
     size_t capacity = STDIN_STEP;
@@ -241,6 +246,10 @@ int32_t mkofile_load_stdin() {
         mkofile_size += STDIN_STEP;
     }
     if (failed || std::ferror(stdin)) {
+        if (failed)
+            refuse(MKOFILE_TOO_LARGE);
+        else
+            refuse(MKOFILE_UNREADABLE, errno);
         // An empty image stays held, so the caller's load-then-unload sequence still holds.
         mkofile_length = 0;
         mkofile_size = STDIN_STEP;
@@ -263,7 +272,6 @@ int32_t mkofile_load_path(const char *path) {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
-        std::printf("Failed\n");
         return refuse(MKOFILE_UNREADABLE, error);
     }
     struct stat st;
@@ -274,7 +282,6 @@ int32_t mkofile_load_path(const char *path) {
                                    : S_ISDIR(st.st_mode) ? MKOFILE_FOLDER
                                                          : MKOFILE_NOT_REGULAR;
         close(fd);
-        std::printf("Failed\n");
         return refuse(error, number);
     }
     const int32_t loaded = probe_is_zip(fd) ? load_zip(fd) : load_gzip(fd);

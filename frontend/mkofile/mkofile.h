@@ -28,7 +28,8 @@ int32_t mkofile_load_stdin();
 // Anything else (a FIFO, a device, a folder) is refused at once, without blocking.
 int32_t mkofile_load_path(const char *path);
 
-// Why the last mkofile_load_path failed; MKOFILE_OK after a success.
+// Why the last mkofile_load_path or mkofile_load_stdin failed; MKOFILE_OK after a success. The
+// loader prints nothing: its callers say why.
 enum MkofileError : int32_t {
     MKOFILE_OK,
     MKOFILE_UNREADABLE,  // cannot be opened or read; mkofile_error_number holds errno, or 0

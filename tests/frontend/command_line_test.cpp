@@ -1,5 +1,6 @@
 // The program as a process, without a display: --help, --version and unknown options answer
-// without opening a window, a missing display is one clear line and status 1, and a program
+// without opening a window, a missing display is one clear line and status 1, a cartridge on
+// standard input that cannot be used is one line and status 1 before any window, and a program
 // waiting for its cartridge on standard input ends on SIGINT and SIGTERM.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 #include "tests/cartridges/test_cartridges.h"
 
@@ -171,6 +173,63 @@ TEST_F(CommandLine, NoDisplayIsOneClearLine) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.line);
         EXPECT_EQ(lines(r.err), 1);
+    }
+}
+
+// Standard input that is no cartridge: one line on standard error says why and the program
+// ends with status 1 before it looks for a display (the display named does not exist, so any
+// attempt at a window would say so instead). A good cartridge gets as far as the display.
+TEST_F(CommandLine, BadCartridgeOnStandardInputIsOneLineAndStatus1) {
+    std::string picture;
+    {
+        std::ifstream in(OMBREL_CART_PICTURE, std::ios::binary);
+        picture.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(picture.size(), 2u);
+    // The picture cartridge gzip-compressed, then cut in half.
+    std::string cut(compressBound(uLong(picture.size())) + 64, '\0');
+    {
+        z_stream z = {};
+        ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        z.next_in = reinterpret_cast<Bytef *>(picture.data());
+        z.avail_in = uInt(picture.size());
+        z.next_out = reinterpret_cast<Bytef *>(cut.data());
+        z.avail_out = uInt(cut.size());
+        ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+        cut.resize(z.total_out / 2);
+        deflateEnd(&z);
+    }
+    std::string huge = picture;
+    huge.resize(16 * 1024 * 1024 + 1, '\x11');
+    const std::string noDisplay = "ombrel: no display could be opened at DISPLAY=:9999";
+    const std::string refused = "ombrel: the cartridge image on standard input cannot be used: ";
+    struct Case {
+        const char *what;
+        std::string bytes;
+        std::string line; // the start of the one line on standard error
+    } cases[] = {
+        {"empty", "", refused + "it is not a cartridge image: it is empty."},
+        {"text", "hello, world\n", refused + "it is not a cartridge image."},
+        {"truncated gzip", cut, refused + "it is a damaged archive."},
+        {"more than 16 MB", huge, refused + "it is too large for a cartridge image (more than 16 MB)."},
+        {"a cartridge", picture, noDisplay},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir + "/input";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        const int input = open(path.c_str(), O_RDONLY);
+        ASSERT_GE(input, 0);
+        const pid_t pid = spawn({"-stdin"}, env({"DISPLAY=:9999"}), input);
+        close(input);
+        ASSERT_GT(pid, 0);
+        const Outcome r = finish(pid);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(lines(r.err), 1) << r.err;
+        EXPECT_EQ(r.err.rfind(c.line, 0), 0u) << r.err;
+        if (c.line != noDisplay) {
+            EXPECT_EQ(r.out, "");
+        }
     }
 }
 

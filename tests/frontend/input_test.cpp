@@ -5,10 +5,12 @@
 
 #include <QtCore/qnamespace.h>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "qb_file.h"
 #include "qb_input.h"
 #include "qb_keymap.h"
 #include "qb_main.h"
@@ -24,6 +26,7 @@ uint8_t fWindowExists() { return pWindow; }
 const char *fGetOutput(int32_t, const char *) { return ""; }
 void fSetFreezePath(const char *) {}
 void fSetHardwareCRCs(uint32_t, uint32_t, uint32_t, uint32_t) {}
+void fFileStandardInputRefused(int32_t, size_t) { abort(); }
 void fSetPathFile(const char *, uint32_t) {}
 
 // ---- Key table ----

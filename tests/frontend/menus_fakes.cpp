@@ -2,6 +2,7 @@
 // themselves.
 #include "menus_fakes.h"
 
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -84,4 +85,5 @@ uint8_t fFileOpenURL(const char *path) {
 const char *fGetOutput(int32_t, const char *) { return nullptr; }
 void fSetFreezePath(const char *) {}
 void fSetHardwareCRCs(uint32_t, uint32_t, uint32_t, uint32_t) {}
+void fFileStandardInputRefused(int32_t, size_t) { abort(); }
 void fSetPathFile(const char *, uint32_t) {}

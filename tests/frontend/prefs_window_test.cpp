@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/settings.h"
+#include "qb_file.h"
 #include "qb_main.h"
 #include "qb_prefs.h"
 #include "qb_prefs_ui.h"
@@ -42,6 +43,7 @@ void fAssert(const char *expression, const char *, int32_t) { pAsserts.push_back
 const char *fGetOutput(int32_t, const char *) { return ""; }
 void fSetFreezePath(const char *) {}
 void fSetHardwareCRCs(uint32_t, uint32_t, uint32_t, uint32_t) {}
+void fFileStandardInputRefused(int32_t, size_t) { abort(); }
 void fSetPathFile(const char *, uint32_t) {}
 
 // The renderer's side: each selection records the scaler the store names at that moment.

@@ -351,7 +351,7 @@ void load_from_stdin(const std::string &path) {
 } // namespace
 
 // A cartridge on standard input, plain, gzip-compressed or zipped, is loaded and counts as the
-// user's game; anything else leaves no game loaded.
+// user's game; anything else ends the program with status 1 and the reason on standard error.
 TEST_F(HostCallbacks, StandardInputCartridgeCountsAsTheLoadedGame) {
     std::vector<uint8_t> cart(8192, 0x22);
     cart[0] = 0x55;
@@ -362,24 +362,30 @@ TEST_F(HostCallbacks, StandardInputCartridgeCountsAsTheLoadedGame) {
     struct Case {
         const char *what;
         std::vector<uint8_t> bytes;
-        uint8_t loaded;
+        const char *refusal; // the reason on standard error, or NULL when it loads
     } cases[] = {
-        {"plain", cart, 1},
-        {"gzip", gzipped(cart), 1},
-        {"zip", stored_zip(cart), 1},
-        {"text", {'h', 'e', 'l', 'l', 'o'}, 0},
-        {"empty", {}, 0},
-        {"truncated gzip", cut, 0},
+        {"plain", cart, nullptr},
+        {"gzip", gzipped(cart), nullptr},
+        {"zip", stored_zip(cart), nullptr},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, "cannot be used: it is not a cartridge image\\.\n"},
+        {"empty", {}, "cannot be used: it is not a cartridge image: it is empty\\.\n"},
+        {"truncated gzip", cut, "cannot be used: it is a damaged archive\\.\n"},
     };
     for (const Case &c : cases) {
         tesquin_game_loaded = 0;
         memset(tesquin_cartridge, 0xFF, 0x8000);
-        load_from_stdin(image("input", c.bytes));
-        EXPECT_EQ(tesquin_game_loaded, c.loaded) << c.what;
-        if (c.loaded) {
-            EXPECT_EQ(tesquin_cartridge[100], 0x77) << c.what;
-            EXPECT_EQ(tesquin_cartridge[8191], 0x22) << c.what;
+        const std::string input = image("input", c.bytes);
+        if (c.refusal) {
+            EXPECT_EXIT(load_from_stdin(input), testing::ExitedWithCode(1),
+                        std::string("^[^\n]*: the cartridge image on standard input ") +
+                            c.refusal + "$")
+                << c.what;
+            continue;
         }
+        load_from_stdin(input);
+        EXPECT_EQ(tesquin_game_loaded, 1) << c.what;
+        EXPECT_EQ(tesquin_cartridge[100], 0x77) << c.what;
+        EXPECT_EQ(tesquin_cartridge[8191], 0x22) << c.what;
         EXPECT_EQ(mkofile_getbuffer(), nullptr) << c.what; // the loader holds nothing after
     }
 }

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -238,12 +239,15 @@ TEST_F(LoaderTest, AZipEntryShorterThanItsHeadersSayIsDamaged) {
     }
 }
 
-TEST_F(LoaderTest, MissingFileSaysFailed) {
+// The loader prints nothing; the reason is left for its caller to say.
+TEST_F(LoaderTest, MissingFileIsAReasonNotOutput) {
     testing::internal::CaptureStdout();
     int32_t r = mkofile_load_path(scratch.path("nowhere/game.rom").c_str());
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(r, 0);
-    EXPECT_EQ(out, "Failed\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(mkofile_error, MKOFILE_UNREADABLE);
+    EXPECT_EQ(mkofile_error_number, ENOENT);
     expect_empty();
 }
 
@@ -264,13 +268,14 @@ TEST_F(LoaderTest, OnlyRegularFilesAreRead) {
     struct Case {
         std::string path;
         int32_t result;
+        MkofileError error;
     } cases[] = {
-        {scratch.path("fifo.rom"), 0},
-        {scratch.path("link.rom"), 0},
-        {"/dev/zero", 0},
-        {"/dev/null", 0},
-        {scratch.path("folder.rom"), 0},
-        {scratch.path("game.rom"), 1},
+        {scratch.path("fifo.rom"), 0, MKOFILE_NOT_REGULAR},
+        {scratch.path("link.rom"), 0, MKOFILE_NOT_REGULAR},
+        {"/dev/zero", 0, MKOFILE_NOT_REGULAR},
+        {"/dev/null", 0, MKOFILE_NOT_REGULAR},
+        {scratch.path("folder.rom"), 0, MKOFILE_FOLDER},
+        {scratch.path("game.rom"), 1, MKOFILE_OK},
     };
     signal(SIGALRM, stalled);
     for (const Case &c : cases) {
@@ -279,8 +284,10 @@ TEST_F(LoaderTest, OnlyRegularFilesAreRead) {
         alarm(10);
         const int32_t r = mkofile_load_path(c.path.c_str());
         alarm(0);
-        testing::internal::GetCapturedStdout();
+        // Nothing on standard output: the caller says why.
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(r, c.result);
+        EXPECT_EQ(mkofile_error, c.error);
         if (c.result) {
             EXPECT_TRUE(held() == image);
             mkofile_unload();
@@ -376,10 +383,15 @@ TEST_F(LoaderStdin, ReadsAPipeInKilobyteSteps) {
 TEST_F(LoaderStdin, OversizeInputLeavesAnEmptyImage) {
     Bytes data(MKOFILE_MAX_IMAGE + 1, 0x11);
     EXPECT_EQ(load_through_pipe(data), 0);
+    EXPECT_EQ(mkofile_error, MKOFILE_TOO_LARGE);
     ASSERT_NE(mkofile_getbuffer(), nullptr); // the caller's unload stays valid
     EXPECT_EQ(mkofile_getlength(), 0u);
     mkofile_unload();
     expect_empty();
+    // The next load starts without the old reason.
+    EXPECT_EQ(load_through_pipe(pattern(100, 1)), 1);
+    EXPECT_EQ(mkofile_error, MKOFILE_OK);
+    mkofile_unload();
 }
 
 TEST_F(LoaderDeath, BrokenCallingOrderAborts) {
