@@ -144,10 +144,17 @@ void psg_generate(int, int16_t *buffer, int count) {
     }
 }
 
-void psg_sync(int position) {
+void psg_render_until(int sample) {
     PsgState &s = psg_state;
-    const int target = position * TESQUIN_SAMPLES_PER_FRAME / PSG_POSITION_END;
-    if (!tesquin_sound_buffer || target == s.generated) return;
-    psg_generate(0, tesquin_sound_buffer + s.generated, target - s.generated);
-    s.generated = (position == PSG_POSITION_END) ? 0 : target;
+    if (!tesquin_sound_buffer) return;
+    if (sample > TESQUIN_SAMPLES_PER_FRAME) sample = TESQUIN_SAMPLES_PER_FRAME;
+    if (sample <= s.generated) return;
+    psg_generate(0, tesquin_sound_buffer + s.generated, sample - s.generated);
+    s.generated = sample;
+}
+
+void psg_sync(int position) {
+    if (!tesquin_sound_buffer) return;
+    psg_render_until(position * TESQUIN_SAMPLES_PER_FRAME / PSG_POSITION_END);
+    if (position == PSG_POSITION_END) psg_state.generated = 0;
 }

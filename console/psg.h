@@ -2,10 +2,11 @@
 // channels and one noise channel, each with a 4-bit attenuation.
 //
 // Owns the one chip `psg_state` (registers, counters, noise shift register, volume table).
-// The port decoder calls `psg_write` for every OUT to 0xE0-0xFF; the frame callback calls
-// `psg_sync` once per frame after the CPU time, which writes the frame's 735 samples into
-// `tesquin_sound_buffer`. Samples are mono, 0 to 32,767, silence 0. Every operation takes a
-// chip number and ignores it: there is one chip.
+// The port decoder calls `psg_write` for every OUT to 0xE0-0xFF, after `psg_render_until` has
+// brought the frame's samples up to the write's moment with the state before it; the frame
+// callback calls `psg_sync` once per frame after the CPU time, which writes the rest of the
+// frame's 735 samples into `tesquin_sound_buffer`. Samples are mono, 0 to 32,767, silence 0.
+// Every operation takes a chip number and ignores it: there is one chip.
 //
 // Thread: the emulation's main thread only; integer arithmetic, no allocation, no lock.
 #pragma once
@@ -47,6 +48,10 @@ int psg_init(int chip, int clock, int sample_rate);
 void psg_write(int chip, uint8_t value);
 // Writes count samples at buffer from the chip's present state.
 void psg_generate(int chip, int16_t *buffer, int count);
+// Writes the current frame's samples from the next one not yet written up to (not including)
+// sample, from the chip's present state; sample is held to 735, and one already written
+// changes nothing. Nothing when `tesquin_sound_buffer` is NULL.
+void psg_render_until(int sample);
 // Brings the current frame's sound up to position (1/10,000 of a frame) in
 // `tesquin_sound_buffer`; nothing is generated and nothing moves when it is NULL.
 void psg_sync(int position);

@@ -19,6 +19,11 @@ uint32_t tesquin_nmi_level;
 uint32_t tesquin_controller_word;
 int16_t *tesquin_sound_buffer;
 uint32_t tesquin_nmi_count;
+int32_t tesquin_cycle_carry;
+
+// Cycle of the frame at which the CPU slice in progress began: its place in the frame plus the
+// carry the CPU had already run into it.
+static int32_t tesquin_slice_origin;
 
 TesquinDate tesquin_local_date() {
     const time_t now = time(nullptr);
@@ -90,6 +95,7 @@ void tesquin_reset() {
     memset(tesquin_ram, 0, TESQUIN_RAM_SIZE);
     memset(vdp_vram, 0, VDP_VRAM_SIZE);
     memset(vdp_sprite_flags, 0, VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT);
+    tesquin_cycle_carry = 0;
     z80_reset_context(nullptr);
 }
 
@@ -102,9 +108,20 @@ void tesquin_set_nmi_level(int level) {
     tesquin_nmi_level = static_cast<uint32_t>(level);
 }
 
+// Runs the CPU for the slice of the frame from cycle start, cycles long. The CPU finishes its
+// last instruction past the slice's end; the slice after it is shorter by that excess, so the
+// CPU keeps the console's time over any number of slices and frames.
+static int tesquin_run_slice(int32_t start, int cycles) {
+    tesquin_slice_origin = start + tesquin_cycle_carry;
+    const int request = cycles - tesquin_cycle_carry;
+    const int used = z80_run(request);
+    tesquin_cycle_carry = used - request;
+    return used;
+}
+
 int tesquin_run_frame(Pixel555 *video) {
     for (int line = 0; line < VDP_SCREEN_HEIGHT; line++) {
-        z80_run(TESQUIN_CYCLES_PER_LINE);
+        tesquin_run_slice(line * TESQUIN_CYCLES_PER_LINE, TESQUIN_CYCLES_PER_LINE);
         if (video) vdp_render(video, line);
     }
     vdp_status |= VDP_STATUS_INTERRUPT;
@@ -113,13 +130,30 @@ int tesquin_run_frame(Pixel555 *video) {
         vdp_interrupt_output = out;
         tesquin_set_nmi_level(out);
     }
-    return z80_run(TESQUIN_VBLANK_CYCLES);
+    const int used =
+        tesquin_run_slice(VDP_SCREEN_HEIGHT * TESQUIN_CYCLES_PER_LINE, TESQUIN_VBLANK_CYCLES);
+    tesquin_slice_origin = TESQUIN_CYCLES_PER_FRAME;
+    return used;
 }
 
+int32_t tesquin_frame_cycle() { return tesquin_slice_origin + z80_cycles_run(); }
+
 void tesquin_frame(Pixel555 *video, int16_t *sound) {
-    tesquin_run_frame(video);
+    // Sound is rendered as the frame runs: each write to the sound chip first brings the
+    // samples up to its cycle with the state before it.
     tesquin_sound_buffer = sound;
+    psg_state.generated = 0;
+    tesquin_run_frame(video);
     psg_sync(PSG_POSITION_END);
+    tesquin_sound_buffer = nullptr;
+}
+
+// The sample of this frame's sound that a write at the present cycle first changes.
+static int tesquin_sound_position() {
+    const int32_t cycle = tesquin_frame_cycle();
+    if (cycle <= 0) return 0;
+    if (cycle >= TESQUIN_CYCLES_PER_FRAME) return TESQUIN_SAMPLES_PER_FRAME;
+    return int(cycle * TESQUIN_SAMPLES_PER_FRAME / TESQUIN_CYCLES_PER_FRAME);
 }
 
 // ---- Bus ----
@@ -160,7 +194,10 @@ void tesquin_port_write(uint16_t port, uint8_t value) {
             vdp_data_write(value);
         break;
     case TESQUIN_PORTS_JOYSTICK_MODE: tesquin_controller_mode = 1; break;
-    case TESQUIN_PORTS_SOUND_CONTROLLERS: psg_write(0, value); break;
+    case TESQUIN_PORTS_SOUND_CONTROLLERS:
+        if (tesquin_sound_buffer) psg_render_until(tesquin_sound_position());
+        psg_write(0, value);
+        break;
     default: break;
     }
 }

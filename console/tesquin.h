@@ -58,6 +58,9 @@ extern uint32_t tesquin_nmi_level;      // level last given to tesquin_set_nmi_l
 extern uint32_t tesquin_controller_word;
 extern int16_t *tesquin_sound_buffer; // this frame's 735 samples, or NULL for no sound
 extern uint32_t tesquin_nmi_count;    // NMI pulses since start, for tests and the runner
+// Cycles the CPU has run past the end of the last slice (its last instruction's excess and the
+// interrupt responses it owed); the next slice asks for that much less. 0 after a reset.
+extern int32_t tesquin_cycle_carry;
 
 // The local date the seasonal cartridge looks at; the C library's local time by default.
 // Tests replace it to choose the day.
@@ -87,11 +90,18 @@ void tesquin_holiday_cartridge();
 // ---- Frames ----
 
 // 192 slices of 228 cycles, each followed by its line when video is not NULL, the frame
-// flag and its NMI, then the 15,960 cycles of the vertical blank. Returns the cycles of the
-// last slice.
+// flag and its NMI, then the 15,960 cycles of the vertical blank. Every slice is shortened by
+// what the CPU ran past the end of the one before, so the CPU gets exactly 59,736 cycles a
+// frame and the interrupt comes at the same cycle of every frame, within one instruction.
+// Returns the cycles of the last slice.
 int tesquin_run_frame(Pixel555 *video);
+// The cycle of the frame the CPU has reached: 0 at the frame's nominal start; the
+// instruction in progress counts whole. Between frames, the end of the last one.
+int32_t tesquin_frame_cycle();
 // One whole frame as the entry point runs it after building the controller word: the
-// picture (when video is not NULL) and 735 samples (when sound is not NULL).
+// picture (when video is not NULL) and 735 samples (when sound is not NULL), each sample
+// from the sound chip's state at its own moment of the frame. `tesquin_sound_buffer` is
+// sound during the frame and NULL after it.
 void tesquin_frame(Pixel555 *video, int16_t *sound);
 // Edge detector of the NMI line: a rise from 0 pulses the CPU's NMI.
 void tesquin_set_nmi_level(int level);

@@ -53,6 +53,7 @@ void tesquin_state_capture(TesquinStateImage *m) {
     m->controller_mode = tesquin_controller_mode;
     for (int i = 0; i < TESQUIN_STATE_REGISTERS; i++)
         put_le(m->cpu[i], z80_read_register(i + 1), 8);
+    put_le(m->cycle_carry, static_cast<uint32_t>(tesquin_cycle_carry), 4);
 }
 
 int tesquin_state_restore(const TesquinStateImage *m) {
@@ -94,11 +95,14 @@ int tesquin_state_restore(const TesquinStateImage *m) {
     // frozen with the output low gets its next NMI on the next rise, and one frozen with
     // it high is not interrupted by the load itself.
     tesquin_nmi_level = vdp_interrupt_output;
+    // A carry of a slice or more would starve the CPU for frames; no run leaves one.
+    const uint32_t carry = static_cast<uint32_t>(get_le(m->cycle_carry, 4));
+    tesquin_cycle_carry = carry < uint32_t(TESQUIN_CYCLES_PER_LINE) ? int32_t(carry) : 0;
     return 0;
 }
 
-// Reads the whole stream into image; 0 only for exactly TESQUIN_STATE_SIZE bytes read
-// without a decompression error.
+// Reads the whole stream into image; 0 only for exactly TESQUIN_STATE_SIZE bytes, or
+// TESQUIN_STATE_SIZE_WITHOUT_CARRY with the carry then 0, read without a decompression error.
 static int read_image(const char *path, TesquinStateImage *image) {
     // Opened without waiting for a writer (a FIFO would block here) and read only when it
     // is a regular file.
@@ -138,6 +142,10 @@ static int read_image(const char *path, TesquinStateImage *image) {
     gzerror(in, &errnum);
     if (errnum != Z_OK) ok = false;
     if (gzclose(in) != Z_OK) ok = false;
+    if (ok && total == TESQUIN_STATE_SIZE_WITHOUT_CARRY) {
+        memset(image->cycle_carry, 0, sizeof image->cycle_carry);
+        return 0;
+    }
     return (ok && total == TESQUIN_STATE_SIZE) ? 0 : -1;
 }
 

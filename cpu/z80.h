@@ -197,8 +197,14 @@ inline void z80_init() { z80_build_flag_tables(); }
 
 // Power-on and reset state; copies up to four devices from a list ended by param -1.
 void z80_reset_context(const Z80InterruptDevice *devices);
-// Runs whole instructions for a budget of clock cycles; returns the cycles consumed.
+// Runs whole instructions for a budget of clock cycles; returns the cycles consumed. The
+// last instruction may run past the budget; the caller that keeps time carries that excess
+// into its next request.
 int z80_run(int cycles);
+// Cycles the current z80_run has consumed so far: its request less the budget left, with the
+// owed cycles of interrupt responses counted and the instruction being executed counted whole
+// (a bus function sees the whole cost of its instruction). 0 between runs.
+int z80_cycles_run();
 // Spends cycles as NOPs would: n = (cycles + 3) / 4 steps of R and 4n cycles of budget.
 void z80_burn_cycles(int cycles);
 

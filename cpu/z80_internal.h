@@ -230,6 +230,8 @@ constexpr uint8_t Z80_DEFER_NMI = 0x01;
 constexpr uint8_t Z80_DEFER_IRQ = 0x02;
 // Completes the deferred responses; restores the budget that held the run loop's exit.
 void z80_complete_deferred();
+// The budget of the run in progress, the parked one while a response is deferred.
+int32_t z80_budget_left();
 
 // The jump speed-up of JR e and JP nn: j is the address of the jump's opcode byte.
 void z80_jump_speedup(uint16_t j, uint8_t jump_opcode);

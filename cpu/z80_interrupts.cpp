@@ -39,6 +39,10 @@ static void take_nmi() {
     Z80.extra_cycles += 11;
 }
 
+int32_t z80_budget_left() {
+    return z80_deferred ? z80_deferred_budget + (z80_cycles_left + Z80_DEFER_BIAS) : z80_cycles_left;
+}
+
 void z80_complete_deferred() {
     while (z80_deferred != 0) {
         z80_cycles_left = z80_deferred_budget + (z80_cycles_left + Z80_DEFER_BIAS);

@@ -2,9 +2,10 @@
 // context copy and register access by number.
 //
 // The run loop is one fetch, one subtraction and one dispatch per instruction. It tests the
-// budget after each instruction, so every call runs at least one; the last one may overshoot
-// and the overshoot is not carried into the next call. Called by the console on its main
-// thread, 193 times per frame.
+// budget after each instruction, so every call runs at least one; the last one may overshoot.
+// The loop itself keeps no time across calls: its result tells the caller the overshoot,
+// which the console carries into its next slice. Called by the console on its main thread,
+// once per slice.
 #include "cpu/z80_internal.h"
 
 #include <cstring>
@@ -14,7 +15,11 @@ int32_t z80_cycles_left;
 uint8_t z80_after_ei;
 uint32_t z80_effective_address;
 
+// The request of the run in progress, for z80_cycles_run.
+static int32_t z80_run_request;
+
 int z80_run(int cycles) {
+    z80_run_request = cycles;
     z80_cycles_left = cycles - Z80.extra_cycles;
     Z80.extra_cycles = 0;
     z80_running = 1;
@@ -33,6 +38,12 @@ int z80_run(int cycles) {
     z80_cycles_left -= Z80.extra_cycles;
     Z80.extra_cycles = 0;
     return cycles - z80_cycles_left;
+}
+
+int z80_cycles_run() {
+    if (!z80_running) return 0;
+    // Responses taken during the run owe their cycles until its end; they have passed all the same.
+    return z80_run_request - z80_budget_left() + Z80.extra_cycles;
 }
 
 void z80_burn_cycles(int cycles) {

@@ -64,6 +64,7 @@ const Field fields[] = {
     {"I",    cpu_slot(Z80_REG_I),    8, 0x3F,   set_cpu<Z80_REG_I>,    get_cpu<Z80_REG_I>},
     {"IM",   cpu_slot(Z80_REG_IM),   8, 0x02,   set_cpu<Z80_REG_IM>,   get_cpu<Z80_REG_IM>},
     {"IFF2", cpu_slot(Z80_REG_IFF2), 8, 0x01,   set_cpu<Z80_REG_IFF2>, get_cpu<Z80_REG_IFF2>},
+    {"cycle carry",        17681, 4, 0x5B, [](uint64_t v) { tesquin_cycle_carry = int32_t(v); }, [] { return uint64_t(tesquin_cycle_carry); }},
 };
 // clang-format on
 
@@ -111,28 +112,63 @@ TEST_F(StateLayoutTest, SaveWritesEachFieldAtItsOffset) {
         f.set(f.value);
     ASSERT_EQ(tesquin_state_save(path.c_str()), 0);
     const std::vector<uint8_t> file = gunzip(path);
-    ASSERT_EQ(file.size(), 17681u);
+    ASSERT_EQ(file.size(), 17685u);
     const uint8_t magic[8] = {'r', 'b', 'm', 'O', 0, 0, 0, 0};
     EXPECT_TRUE(std::equal(magic, magic + 8, file.begin()));
     for (const Field &f : fields)
         EXPECT_EQ(get_le(&file[f.offset], f.width), f.value) << f.name << " at " << f.offset;
 }
 
-TEST_F(StateLayoutTest, LoadTakesEachFieldFromItsOffset) {
-    std::vector<uint8_t> file(17681, 0);
-    const uint8_t magic[8] = {'r', 'b', 'm', 'O', 0, 0, 0, 0};
-    std::copy(magic, magic + 8, file.begin());
-    for (const Field &f : fields)
-        put_le(&file[f.offset], f.value, f.width);
+void write_gzip(const std::string &path, const std::vector<uint8_t> &file) {
     gzFile out = gzopen(path.c_str(), "wb");
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(gzwrite(out, file.data(), unsigned(file.size())), int(file.size()));
     ASSERT_EQ(gzclose(out), Z_OK);
+}
+
+TEST_F(StateLayoutTest, LoadTakesEachFieldFromItsOffset) {
+    std::vector<uint8_t> file(17685, 0);
+    const uint8_t magic[8] = {'r', 'b', 'm', 'O', 0, 0, 0, 0};
+    std::copy(magic, magic + 8, file.begin());
+    for (const Field &f : fields)
+        put_le(&file[f.offset], f.value, f.width);
+    write_gzip(path, file);
 
     ASSERT_EQ(tesquin_state_load(path.c_str()), 0);
     for (const Field &f : fields)
         EXPECT_EQ(f.get(), f.value) << f.name << " from " << f.offset;
     EXPECT_EQ(tesquin_nmi_level, 1u) << "the NMI level follows the interrupt output in the file";
+}
+
+// Files of 17,681 bytes end before the cycle carry: every other field loads from its offset
+// and the carry is 0. A carry of a whole slice or more (228 cycles) is brought back to 0.
+TEST_F(StateLayoutTest, FilesWithoutOrWithAnImpossibleCarry) {
+    const struct Case {
+        const char *name;
+        size_t size;
+        uint32_t carry; // in the file, when it has the field
+        int32_t loaded;
+    } cases[] = {
+        {"file without the carry", 17681, 0, 0},
+        {"carry 227", 17685, 227, 227},
+        {"carry 228", 17685, 228, 0},
+        {"carry 0xFFFFFFFF", 17685, 0xFFFFFFFF, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file(c.size, 0);
+        const uint8_t magic[8] = {'r', 'b', 'm', 'O', 0, 0, 0, 0};
+        std::copy(magic, magic + 8, file.begin());
+        for (const Field &f : fields)
+            if (f.offset + size_t(f.width) <= c.size) put_le(&file[f.offset], f.value, f.width);
+        if (c.size > 17681) put_le(&file[17681], c.carry, 4);
+        write_gzip(path, file);
+        tesquin_cycle_carry = 17;
+        ASSERT_EQ(tesquin_state_load(path.c_str()), 0);
+        EXPECT_EQ(tesquin_cycle_carry, c.loaded);
+        EXPECT_EQ(z80_read_register(Z80_REG_IFF2), 1u) << "the fields before it";
+        EXPECT_EQ(vdp_color_mask, 0x7FFu);
+    }
 }
 
 } // namespace
