@@ -21,7 +21,7 @@ constexpr uint64_t TESQUIN_STATE_MAGIC =
     (uint64_t('O') << 24) | (uint64_t('m') << 16) | (uint64_t('b') << 8) | uint64_t('r');
 constexpr size_t TESQUIN_STATE_SIZE = 17685;
 constexpr size_t TESQUIN_STATE_SIZE_WITHOUT_CARRY = 17681; // files without the cycle carry
-constexpr int TESQUIN_STATE_REGISTERS = 24; // Z80Register numbers 1 to 24, in order
+constexpr int TESQUIN_STATE_REGISTERS = 24;                // Z80Register numbers 1 to 24, in order
 
 // The uncompressed content, byte for byte. Every multi-byte field is little-endian and held
 // as bytes, so the record has no padding and reads the same on any host.

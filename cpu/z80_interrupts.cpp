@@ -40,7 +40,8 @@ static void take_nmi() {
 }
 
 int32_t z80_budget_left() {
-    return z80_deferred ? z80_deferred_budget + (z80_cycles_left + Z80_DEFER_BIAS) : z80_cycles_left;
+    return z80_deferred ? z80_deferred_budget + (z80_cycles_left + Z80_DEFER_BIAS)
+                        : z80_cycles_left;
 }
 
 void z80_complete_deferred() {

@@ -67,6 +67,73 @@ Generators sprite_generator_changes(int count) {
     return g;
 }
 
+// os7lib's programs reach the services through one routine (0x8148-0x81CC) that keeps the
+// service's address, the register block's and the results in fixed RAM (0x7139-0x7144) from
+// before the call until it has copied the results back; their frame interrupt (0x8119) calls
+// TIME_MGR and READ_REGISTER through the same routine. An interrupt that comes inside that
+// stretch leaves the interrupted call running the interrupt's last service or reporting its
+// results, and a program that polls TEST_SIGNAL then takes a tick that did not come: its
+// shape changes early. The CPU is in that routine much of the time, so this happens every few
+// dozen frames, wherever the interrupt falls within the frame. Patched here, the interrupt
+// keeps those 12 bytes around its call (the handler's CALL 0x8143 goes through a wrapper in
+// the empty cartridge space at 0xA000), which leaves the program's own timing alone.
+void keep_service_ram_across_the_interrupt() {
+    // clang-format off
+    const uint8_t wrapper[] = {
+        0xE5,             // A000: PUSH HL          the handler's callback
+        0x2A, 0x39, 0x71, //       LD HL,(0x7139)   the six words, in order
+        0xE5,             //       PUSH HL
+        0x2A, 0x3B, 0x71, 0xE5,
+        0x2A, 0x3D, 0x71, 0xE5,
+        0x2A, 0x3F, 0x71, 0xE5,
+        0x2A, 0x41, 0x71, 0xE5,
+        0x2A, 0x43, 0x71, 0xE5,
+        0x21, 0x0C, 0x00, //       LD HL,12
+        0x39,             //       ADD HL,SP
+        0x7E, 0x23,       //       LD A,(HL); INC HL
+        0x66, 0x6F,       //       LD H,(HL); LD L,A  the callback again
+        0xCD, 0x43, 0x81, //       CALL 0x8143      its JP (HL)
+        0xE1,             //       POP HL
+        0x22, 0x43, 0x71, //       LD (0x7143),HL   and back, in reverse
+        0xE1, 0x22, 0x41, 0x71,
+        0xE1, 0x22, 0x3F, 0x71,
+        0xE1, 0x22, 0x3D, 0x71,
+        0xE1, 0x22, 0x3B, 0x71,
+        0xE1, 0x22, 0x39, 0x71,
+        0xE1,             //       POP HL
+        0xC9,             //       RET
+    };
+    // clang-format on
+    ASSERT_EQ(tesquin_cartridge[0x12E], 0xCD) << "the handler's CALL 0x8143";
+    ASSERT_EQ(tesquin_cartridge[0x12F] | tesquin_cartridge[0x130] << 8, 0x8143);
+    ASSERT_EQ(tesquin_cartridge[0x2000], 0xFF) << "empty space";
+    std::copy(std::begin(wrapper), std::end(wrapper), tesquin_cartridge + 0x2000);
+    tesquin_cartridge[0x12F] = 0x00, tesquin_cartridge[0x130] = 0xA0;
+}
+
+// The changes of a program that renews an 8-frame one-shot each time it sees one run out,
+// from its third change on: as the program runs, no later than 8 frames apart, and mostly 8;
+// with the interrupt keeping the service routine's RAM, exactly 8 apart.
+void expect_eight_frame_ticks(const char *file, const Generators &as_is,
+                              const std::function<void(const Generators &)> &shapes) {
+    shapes(as_is);
+    size_t on_time = 0;
+    for (size_t i = 2; i < as_is.when.size(); i++) {
+        EXPECT_LE(as_is.when[i] - as_is.when[i - 1], 8) << "change " << i;
+        on_time += as_is.when[i] - as_is.when[i - 1] == 8;
+    }
+    EXPECT_GE(2 * on_time, as_is.when.size()) << "most changes come on time";
+
+    ASSERT_EQ(load(os7_path(file)), 0);
+    keep_service_ram_across_the_interrupt();
+    play(2);
+    const Generators g = sprite_generator_changes(600);
+    shapes(g);
+    ASSERT_GE(g.when.size(), 70u);
+    for (size_t i = 2; i < g.when.size(); i++)
+        EXPECT_EQ(g.when[i] - g.when[i - 1], 8) << "change " << i << " at frame " << g.when[i];
+}
+
 // An 8x8 picture's pixel (x, y), row y from the top, x from the left.
 bool pixel_of(const Bytes &p, int x, int y) { return p[y] >> (7 - x) & 1; }
 
@@ -173,49 +240,47 @@ const std::vector<CartridgeCase> cases = {
 
     // ---- os7lib_reflect_vertical.rom
     // The sprite's generator, put in VRAM by ACTIVATE, is mirrored left-right in place each
-    // time the program's 8-frame timer runs out: two shapes in turn, 8 frames each.
+    // time the program's 8-frame timer runs out: two shapes in turn, 8 frames each but where
+    // the interrupt comes inside one of the program's service calls (see
+    // keep_service_ram_across_the_interrupt).
     {"os7lib_reflect_vertical", "os7lib_reflect_vertical.rom",
      [] {
          play(2);
-         const Generators g = sprite_generator_changes(90);
-         ASSERT_GE(g.shapes.size(), 10u);
-         EXPECT_NE(g.shapes[0], Bytes(8, 0)) << "the sprite's generator is in VRAM";
-         EXPECT_NE(g.shapes[0], mirrored(g.shapes[0])) << "a shape that shows its mirror";
-         for (size_t i = 1; i < g.shapes.size(); i++) {
-             SCOPED_TRACE(testing::Message() << "change " << i << " at frame " << g.when[i]);
-             EXPECT_EQ(g.shapes[i], mirrored(g.shapes[i - 1]));
-             if (i >= 2) {
-                 EXPECT_EQ(g.when[i] - g.when[i - 1], 8);
-             }
-         }
+         expect_eight_frame_ticks(
+             "os7lib_reflect_vertical.rom", sprite_generator_changes(600), [](const Generators &g) {
+                 ASSERT_GE(g.shapes.size(), 10u);
+                 EXPECT_NE(g.shapes[0], Bytes(8, 0)) << "the sprite's generator is in VRAM";
+                 EXPECT_NE(g.shapes[0], mirrored(g.shapes[0])) << "a shape that shows its mirror";
+                 for (size_t i = 1; i < g.shapes.size(); i++)
+                     EXPECT_EQ(g.shapes[i], mirrored(g.shapes[i - 1]))
+                         << "change " << i << " at frame " << g.when[i];
+             });
      }},
 
 
     // ---- os7lib_rotate_90.rom
     // The same with ROTATE_90: four shapes in turn, each a quarter turn clockwise of the one
-    // before, 8 frames each.
+    // before, 8 frames each but where the interrupt comes inside a service call.
     {"os7lib_rotate_90", "os7lib_rotate_90.rom",
      [] {
          play(2);
-         const Generators g = sprite_generator_changes(90);
-         ASSERT_GE(g.shapes.size(), 10u);
-         EXPECT_NE(g.shapes[0], Bytes(8, 0)) << "the sprite's generator is in VRAM";
-         for (size_t i = 1; i < g.shapes.size(); i++) {
-             SCOPED_TRACE(testing::Message() << "change " << i << " at frame " << g.when[i]);
-             EXPECT_EQ(g.shapes[i], rotated(g.shapes[i - 1]));
-             if (i >= 4) {
-                 EXPECT_EQ(g.shapes[i], g.shapes[i - 4]);
-                 EXPECT_NE(g.shapes[i], g.shapes[i - 2]) << "a shape that shows its turns";
-             }
-             if (i >= 2) {
-                 EXPECT_EQ(g.when[i] - g.when[i - 1], 8);
-             }
-         }
+         expect_eight_frame_ticks(
+             "os7lib_rotate_90.rom", sprite_generator_changes(600), [](const Generators &g) {
+                 ASSERT_GE(g.shapes.size(), 10u);
+                 EXPECT_NE(g.shapes[0], Bytes(8, 0)) << "the sprite's generator is in VRAM";
+                 for (size_t i = 1; i < g.shapes.size(); i++) {
+                     SCOPED_TRACE(testing::Message()
+                                  << "change " << i << " at frame " << g.when[i]);
+                     EXPECT_EQ(g.shapes[i], rotated(g.shapes[i - 1]));
+                     if (i >= 4) {
+                         EXPECT_EQ(g.shapes[i], g.shapes[i - 4]);
+                         EXPECT_NE(g.shapes[i], g.shapes[i - 2]) << "a shape that shows its turns";
+                     }
+                 }
+             });
      }},
 
-
     // ---- os7lib_controller_test.rom
-
 
     // ---- os7lib_mode_2.rom
     // Graphics II entered from graphics I (MODE_1, then register 0 = 2) keeps register 3 at
@@ -239,7 +304,6 @@ const std::vector<CartridgeCase> cases = {
              EXPECT_EQ(other, 0u) << "only dark blue in third " << third;
          }
      }},
-
 
     // ---- cruise_ch8_template.rom
     {"cruise_ch8_template", "cruise_ch8_template.rom",
@@ -288,7 +352,6 @@ const std::vector<CartridgeCase> cases = {
                  << "bounce at frame " << bounces[i];
      }},
 
-
     // ---- cruise_ch12_megablast.rom
     {"cruise_ch12_megablast", "cruise_ch12_megablast.rom",
      [] {
@@ -328,7 +391,6 @@ const std::vector<CartridgeCase> cases = {
          play(60, [&](int) { return left; });
          EXPECT_LT(ship_x(), x1 - 40) << "then left";
      }},
-
 
     // ---- cruise_ch16_tmsdemo.rom
     // A graphics II screen animated from the frame interrupt, all three thirds in step: tile
@@ -382,7 +444,6 @@ const std::vector<CartridgeCase> cases = {
          EXPECT_GE(when[1] - when[0], 8);
      }},
 
-
     // ---- cruise_ch20_megablast.rom
     {"cruise_ch20_megablast", "cruise_ch20_megablast.rom",
      [] {
@@ -410,15 +471,12 @@ const std::vector<CartridgeCase> cases = {
          listen(600); // long after the songs' first pass
      }},
 
-
-
     // ---- pvcollib_helloworld.rom
     {"pvcollib_helloworld", "pvcollib_helloworld.rom",
      [] {
          frames(60);
          EXPECT_EQ(name_rows()[10].substr(10, 12), "HELLO WORLD!");
      }},
-
 
     // ---- pvcollib_random.rom
     {"pvcollib_random", "pvcollib_random.rom",
@@ -449,7 +507,6 @@ const std::vector<CartridgeCase> cases = {
          EXPECT_GE(seen.size(), 25u);
      }},
 
-
     // ---- pvcollib_audio_simplesound.rom
     {"pvcollib_audio_simplesound", "pvcollib_audio_simplesound.rom",
      [] {
@@ -479,7 +536,6 @@ const std::vector<CartridgeCase> cases = {
              frames(200); // until it has ended
          }
      }},
-
 
     // ---- pvcollib_games_diamond.rom
     {"pvcollib_games_diamond", "pvcollib_games_diamond.rom",
@@ -524,7 +580,6 @@ const std::vector<CartridgeCase> cases = {
          EXPECT_LT(c1[1], c0[1]) << "the time counts down";
      }},
 
-
     // ---- pvcollib_graphics_sprites_simplesprite.rom
     {"pvcollib_graphics_sprites_simplesprite", "pvcollib_graphics_sprites_simplesprite.rom",
      [] {
@@ -557,7 +612,6 @@ const std::vector<CartridgeCase> cases = {
              EXPECT_EQ(y1 - y0, 20 * m.dy) << "joystick " << int(m.joystick);
          }
      }},
-
 
 };
 

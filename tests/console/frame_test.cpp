@@ -170,7 +170,8 @@ TEST_F(FrameTest, CpuKeepsTheFramesTimeAndTheInterruptItsCycle) {
         ASSERT_EQ(tesquin_nmi_count - pulses, 1u) << "frame " << f;
         handlers++;
         count += uint16_t(z80_read_register(Z80_REG_HL) - uint16_t(count));
-        const uint16_t at_nmi = uint16_t(tesquin_memory_read(0x7000) | tesquin_memory_read(0x7001) << 8);
+        const uint16_t at_nmi =
+            uint16_t(tesquin_memory_read(0x7000) | tesquin_memory_read(0x7001) << 8);
         const unsigned nmi_pc = tesquin_memory_read(0x7002) | tesquin_memory_read(0x7003) << 8;
         // The interrupt came in this frame, less than a frame's iterations before its end.
         const int64_t nmi_at = count - uint16_t(uint16_t(count) - at_nmi);

@@ -80,7 +80,7 @@ TEST_F(SoundTimingTest, WriteChangesTheSamplesFromItsCycleOn) {
         cart[0] = 0x55, cart[1] = 0xAA;
         cart[0x0A] = START & 0xFF, cart[0x0B] = START >> 8;
         const size_t out = START - 0x8000 + size_t(c.nops);
-        cart[out] = 0xD3, cart[out + 1] = 0xFF; // OUT (0xFF),A
+        cart[out] = 0xD3, cart[out + 1] = 0xFF;     // OUT (0xFF),A
         cart[out + 2] = 0x18, cart[out + 3] = 0xFE; // JR $
         psg_init(0, PSG_CLOCK, TESQUIN_SAMPLE_RATE);
         psg_write(0, 0x81); // tone 1 period 1, still silent
@@ -97,8 +97,8 @@ TEST_F(SoundTimingTest, WriteChangesTheSamplesFromItsCycleOn) {
                 (sound[size_t(n)] ? sounding : silent)++;
                 misplaced += before ? sound[size_t(n)] != 0 : sound[size_t(n)] == 0;
             }
-            EXPECT_EQ(misplaced, 0) << "frame " << f << ": " << silent << " silent, "
-                                    << sounding << " sounding";
+            EXPECT_EQ(misplaced, 0)
+                << "frame " << f << ": " << silent << " silent, " << sounding << " sounding";
         }
     }
 }
