@@ -5,7 +5,7 @@
 ;   - in line 100 it moves sprite 0 (white, lines 85-116) between X = 40 and X = 120;
 ;   - in line 120 it reads the status into RESULTS+1;
 ;   - in line 180 it reads the status into RESULTS+2.
-; The move lands about half a line from either end of line 100 (its delay can change by four
+; The move lands about half a line from either end of line 100 (its delay can change by three
 ; passes either way and the move stays in that line); the reads are far from the lines that
 ; set the flags they read. Sprites 3-7 stand on lines
 ; 10-41 (sprite 7 is a fifth sprite there); sprites 1 and 2 overlap on lines 140-171; entry
@@ -91,7 +91,7 @@ delay:
 
 ; From the frame flag (just after line 191) to the middle of the next frame's line 100, then
 ; about 20 and 60 lines on (228 cycles a line).
-DELAY_LINE_100  equ 1511
+DELAY_LINE_100  equ 1489
 DELAY_LINE_120  equ 175
 DELAY_LINE_180  equ 525
 
