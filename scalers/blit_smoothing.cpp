@@ -18,7 +18,18 @@
 // countdown to 3 as well, redrawing the pixel (C, I), the next one (B, H) and the one after
 // (A, G). The pixel after the frame's last has its B and H kept in two slots after plane 2
 // (bytes w*h*6 and w*h*6 + 2).
+//
+// Which pixels a call redraws follows from the stored planes alone: a changed F (at size 3
+// also a changed B or H of the next pixel) redraws that pixel and the two after it, a changed
+// B or H redraws the pixel, and the first three pixels of every row are redrawn. Every pixel
+// left out has its three stored neighbours equal to the current ones, so storing all of them
+// leaves the planes as storing the redrawn ones would. With SSE2, runs of eight pixels are
+// tested and drawn together that way; the rest of a row (and the frame's last run at size 3,
+// whose look-ahead reaches the slots after plane 2) takes the pixel-by-pixel walk.
 #include <initializer_list>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "scalers/blit_internal.h"
 
@@ -85,6 +96,123 @@ inline bool unchanged(const Pixel555 *e, ptrdiff_t sp, const Planes &pl, size_t 
     return none(diff);
 }
 
+#if defined(__SSE2__)
+inline __m128i loadv(const Pixel555 *p) { return _mm_loadu_si128((const __m128i *)p); }
+inline void storev(Pixel555 *p, __m128i v) { _mm_storeu_si128((__m128i *)p, v); }
+inline __m128i eq(__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); }
+inline __m128i ne(__m128i a, __m128i b) {
+    return _mm_xor_si128(_mm_cmpeq_epi16(a, b), _mm_set1_epi32(-1));
+}
+// a where m is set, else b.
+inline __m128i pick(__m128i m, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+}
+
+// The blocks of eight pixels from e on, written where bit 2k of `redraw` is set.
+template <int Size>
+inline void blocks8(Pixel555 *o, uint32_t pitch, const Pixel555 *e, ptrdiff_t sp, unsigned redraw);
+
+template <>
+inline void blocks8<2>(Pixel555 *o, uint32_t pitch, const Pixel555 *e, ptrdiff_t sp,
+                       unsigned redraw) {
+    const __m128i B = loadv(e - sp), D = loadv(e - 1), E = loadv(e), F = loadv(e + 1),
+                  H = loadv(e + sp);
+    const __m128i db = eq(D, B), dh = eq(D, H), bf = eq(B, F), fh = eq(F, H);
+    const __m128i TL = pick(_mm_andnot_si128(_mm_or_si128(dh, bf), db), B, E);
+    const __m128i TR = pick(_mm_andnot_si128(_mm_or_si128(db, fh), bf), F, E);
+    const __m128i BL = pick(_mm_andnot_si128(_mm_or_si128(fh, db), dh), D, E);
+    const __m128i BR = pick(_mm_andnot_si128(_mm_or_si128(bf, dh), fh), H, E);
+    Pixel555 *o1 = at_bytes<Pixel555>(o, pitch);
+    const __m128i r0[2] = {_mm_unpacklo_epi16(TL, TR), _mm_unpackhi_epi16(TL, TR)};
+    const __m128i r1[2] = {_mm_unpacklo_epi16(BL, BR), _mm_unpackhi_epi16(BL, BR)};
+    if (redraw == 0xffff) {
+        storev(o, r0[0]);
+        storev(o + 8, r0[1]);
+        storev(o1, r1[0]);
+        storev(o1 + 8, r1[1]);
+        return;
+    }
+    uint32_t w0[8], w1[8];
+    std::memcpy(w0, r0, 32);
+    std::memcpy(w1, r1, 32);
+    for (int k = 0; k < 8; ++k)
+        if (redraw >> (2 * k) & 1) {
+            store32(o + 2 * k, w0[k]);
+            store32(o1 + 2 * k, w1[k]);
+        }
+}
+
+template <>
+inline void blocks8<3>(Pixel555 *o, uint32_t pitch, const Pixel555 *e, ptrdiff_t sp,
+                       unsigned redraw) {
+    const __m128i A = loadv(e - sp - 1), B = loadv(e - sp), C = loadv(e - sp + 1);
+    const __m128i D = loadv(e - 1), E = loadv(e), F = loadv(e + 1);
+    const __m128i G = loadv(e + sp - 1), H = loadv(e + sp), I = loadv(e + sp + 1);
+    Pixel555 *o1 = at_bytes<Pixel555>(o, pitch), *o2 = at_bytes<Pixel555>(o1, pitch);
+    // Lanes where the rule applies at all: B differs from H and D from F.
+    const __m128i on = _mm_andnot_si128(_mm_or_si128(eq(B, H), eq(D, F)), _mm_set1_epi32(-1));
+    Pixel555 *rows[3] = {o, o1, o2};
+    Pixel555 v[9][8];
+    if (_mm_movemask_epi8(on) == 0) {
+        // Every block is E nine times.
+        if (redraw == 0xffff) {
+            Pixel555 p[8];
+            storev(p, E);
+            for (int h = 0; h < 8; h += 4) {
+                const uint64_t w0 = pack4(p[h], p[h], p[h], p[h + 1]);
+                const uint64_t w1 = pack4(p[h + 1], p[h + 1], p[h + 2], p[h + 2]);
+                const uint64_t w2 = pack4(p[h + 2], p[h + 3], p[h + 3], p[h + 3]);
+                for (Pixel555 *row : rows) {
+                    store64(row + 3 * h, w0);
+                    store64(row + 3 * h + 4, w1);
+                    store64(row + 3 * h + 8, w2);
+                }
+            }
+            return;
+        }
+        for (auto &row : v)
+            storev(row, E);
+    } else {
+        const __m128i db = _mm_and_si128(on, eq(D, B)), bf = _mm_and_si128(on, eq(B, F));
+        const __m128i dh = _mm_and_si128(on, eq(D, H)), hf = _mm_and_si128(on, eq(H, F));
+        const __m128i na = ne(E, A), nc = ne(E, C), ng = ne(E, G), ni = ne(E, I);
+        auto either = [](__m128i a, __m128i x, __m128i b, __m128i y) {
+            return _mm_or_si128(_mm_and_si128(a, x), _mm_and_si128(b, y));
+        };
+        storev(v[0], pick(db, D, E));
+        storev(v[1], pick(either(db, nc, bf, na), B, E));
+        storev(v[2], pick(bf, F, E));
+        storev(v[3], pick(either(db, ng, dh, na), D, E));
+        storev(v[4], E);
+        storev(v[5], pick(either(bf, ni, hf, nc), F, E));
+        storev(v[6], pick(dh, D, E));
+        storev(v[7], pick(either(dh, ni, hf, ng), H, E));
+        storev(v[8], pick(hf, F, E));
+    }
+    if (redraw == 0xffff) {
+        // Each output row of the eight blocks as six words.
+        for (int r = 0; r < 3; ++r) {
+            const Pixel555 *a = v[3 * r], *b = v[3 * r + 1], *c = v[3 * r + 2];
+            for (int h = 0; h < 8; h += 4) {
+                Pixel555 *out = rows[r] + 3 * h;
+                store64(out, pack4(a[h], b[h], c[h], a[h + 1]));
+                store64(out + 4, pack4(b[h + 1], c[h + 1], a[h + 2], b[h + 2]));
+                store64(out + 8, pack4(c[h + 2], a[h + 3], b[h + 3], c[h + 3]));
+            }
+        }
+        return;
+    }
+    for (int k = 0; k < 8; ++k)
+        if (redraw >> (2 * k) & 1)
+            for (int r = 0; r < 3; ++r) {
+                Pixel555 *out = rows[r] + 3 * k;
+                out[0] = v[3 * r][k];
+                out[1] = v[3 * r + 1][k];
+                out[2] = v[3 * r + 2][k];
+            }
+}
+#endif
+
 template <int Size, void (*Block)(Pixel555 *, uint32_t, const Pixel555 *, ptrdiff_t)>
 void smoothing(BLITTER_ARGS) {
     const ptrdiff_t sp = srcPitch / 2;
@@ -95,7 +223,42 @@ void smoothing(BLITTER_ARGS) {
         const Pixel555 *s = at_bytes<Pixel555>(src, (size_t)y * srcPitch);
         Pixel555 *o = at_bytes<Pixel555>(dst, (size_t)Size * y * dstPitch);
         int countdown = 3;
-        for (int x = 0; x < width; ++x) {
+        int x = 0;
+#if defined(__SSE2__)
+        // Runs of eight; at size 3 the frame's last run is left to the walk below.
+        const int end = (Size == 3 && y == height - 1) ? width - 1 : width;
+        __m128i before = _mm_setzero_si128(); // the previous run's triggers
+        for (; x + 8 <= end; x += 8) {
+            const Pixel555 *e = s + x;
+            const size_t i = (size_t)y * width + x;
+            const __m128i F = loadv(e + 1), B = loadv(e - sp), H = loadv(e + sp);
+            __m128i trig = ne(F, loadv(pl.F + i));
+            if constexpr (Size == 3)
+                trig = _mm_or_si128(trig, _mm_or_si128(ne(loadv(e + 1 - sp), loadv(pl.B + i + 1)),
+                                                       ne(loadv(e + 1 + sp), loadv(pl.H + i + 1))));
+            __m128i redraw = _mm_or_si128(ne(B, loadv(pl.B + i)), ne(H, loadv(pl.H + i)));
+            redraw = _mm_or_si128(redraw, trig);
+            redraw = _mm_or_si128(redraw, _mm_or_si128(_mm_slli_si128(trig, 2),
+                                                       _mm_srli_si128(before, 14)));
+            redraw = _mm_or_si128(redraw, _mm_or_si128(_mm_slli_si128(trig, 4),
+                                                       _mm_srli_si128(before, 12)));
+            if (x == 0) redraw = _mm_or_si128(redraw, _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0));
+            before = trig;
+            const unsigned mask = (unsigned)_mm_movemask_epi8(redraw);
+            if (mask == 0) continue;
+            storev(pl.F + i, F);
+            storev(pl.B + i, B);
+            storev(pl.H + i, H);
+            blocks8<Size>(o + Size * x, dstPitch, e, sp, mask);
+        }
+        if (x > 0) {
+            // The countdown where the runs leave it: after a trigger at the run's last pixel
+            // two more pixels are redrawn, after one at the pixel before it one more.
+            const unsigned t = (unsigned)_mm_movemask_epi8(before);
+            countdown = (t & 0x8000) ? 2 : (t & 0x2000) ? 1 : 0;
+        }
+#endif
+        for (; x < width; ++x) {
             const Pixel555 *e = s + x;
             const size_t i = (size_t)y * width + x;
             // With the countdown spent, eight (or, near the row's end, four) pixels whose
