@@ -299,12 +299,7 @@ void blit_blur_1x(BLITTER_ARGS) {
     uint64_t carry = 0;
     for (int y = 0; y < height; ++y) {
         const Pixel555 *s = src_row(src, srcPitch, y);
-        Pixel555 *o = dst_row(dst, dstPitch, y);
-        for (int x = 0; x + 3 < width; x += 4) {
-            const uint64_t cur = load64(s + x);
-            store64(o + x, word_average((cur << 16) | carry, cur));
-            carry = cur >> 48;
-        }
+        average_stream_row<0>(s, dst_row(dst, dstPitch, y), width, carry, false);
     }
 }
 void blit_blur_2x(BLITTER_ARGS) {

@@ -3,6 +3,11 @@
 // Used by the family files and blitter.cpp only; everything here runs on the scaling thread.
 #pragma once
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <type_traits>
+#include <utility>
 
 #include "scalers/blitter.h"
 
@@ -129,6 +134,13 @@ void blit_simple_smoothing_3x(BLITTER_ARGS);
 // The walks hand every unit to a small lambda; inlined, its work folds into the loop.
 #define BLIT_ALWAYS_INLINE __attribute__((always_inline))
 
+// f(std::integral_constant<int, I>) for I = 0 to N - 1, laid out one after the other.
+template <int N, class F> BLIT_ALWAYS_INLINE inline void unrolled(F f) {
+    [&]<int... I>(std::integer_sequence<int, I...>) BLIT_ALWAYS_INLINE {
+        (f(std::integral_constant<int, I>{}), ...);
+    }(std::make_integer_sequence<int, N>{});
+}
+
 // --- Word access and four-pixel arithmetic ---
 // Pixel x of a 64-bit word sits in bits 16x to 16x + 15 (host order, little-endian).
 
@@ -185,4 +197,47 @@ template <int Level> inline Pixel555 dim(Pixel555 x) { return pixel_dim(x, Level
 // pixel_average in every lane; equal lanes come out unchanged by the arithmetic itself.
 inline uint64_t word_average(uint64_t a, uint64_t b) {
     return word_half(a) + word_half(b) + (a & b & MASK4_LOW1);
+}
+
+// One row in stream order, each pixel averaged with the one before it (`carry` before the
+// first, the row's last afterwards) and, when `dimmed` is set, dimmed to `Level`. Pixels
+// after the last whole group of four are not drawn.
+template <int Level>
+inline void average_stream_row(const Pixel555 *s, Pixel555 *o, int width, uint64_t &carry,
+                               bool dimmed) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Eight at a time, lane by lane as word_average and word_dim compute.
+    if (x + 7 < width) {
+        const __m128i half = _mm_set1_epi16(0x3def), quarter = _mm_set1_epi16(0x1ce7),
+                      low = _mm_set1_epi16(0x0421);
+        __m128i before = _mm_cvtsi32_si128((int)carry);
+        before = _mm_slli_si128(before, 14);
+        for (; x + 7 < width; x += 8) {
+            const __m128i cur = _mm_loadu_si128((const __m128i *)(s + x));
+            const __m128i prev = _mm_or_si128(_mm_slli_si128(cur, 2), _mm_srli_si128(before, 14));
+            __m128i avg = _mm_add_epi16(
+                _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(prev, 1), half),
+                              _mm_and_si128(_mm_srli_epi16(cur, 1), half)),
+                _mm_and_si128(_mm_and_si128(prev, cur), low));
+            if (dimmed) {
+                const __m128i h = _mm_and_si128(_mm_srli_epi16(avg, 1), half);
+                const __m128i q = _mm_and_si128(_mm_srli_epi16(avg, 2), quarter);
+                avg = Level == 25   ? q
+                      : Level == 50 ? h
+                      : Level == 75 ? _mm_add_epi16(h, q)
+                                    : _mm_setzero_si128();
+            }
+            _mm_storeu_si128((__m128i *)(o + x), avg);
+            before = cur;
+        }
+        carry = (uint16_t)_mm_extract_epi16(before, 7);
+    }
+#endif
+    for (; x + 3 < width; x += 4) {
+        const uint64_t cur = load64(s + x);
+        const uint64_t avg = word_average((cur << 16) | carry, cur);
+        store64(o + x, dimmed ? word_dim<Level>(avg) : avg);
+        carry = cur >> 48;
+    }
 }

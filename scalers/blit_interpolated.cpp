@@ -36,13 +36,7 @@ template <int Level> void interpolated_1x(BLITTER_ARGS) {
     const int rows = height & ~1;
     for (int y = 0; y < rows; y += (Level == 0 ? 2 : 1)) {
         const Pixel555 *s = src_row(src, srcPitch, y);
-        Pixel555 *o = dst_row(dst, dstPitch, y);
-        for (int x = 0; x + 3 < width; x += 4) {
-            const uint64_t cur = load64(s + x);
-            const uint64_t avg = word_average((cur << 16) | carry, cur);
-            store64(o + x, (y & 1) ? word_dim<Level>(avg) : avg);
-            carry = cur >> 48;
-        }
+        average_stream_row<Level>(s, dst_row(dst, dstPitch, y), width, carry, y & 1);
     }
 }
 
@@ -125,19 +119,24 @@ template <int Size, int Level> void interpolated_groups(BLITTER_ARGS) {
             const Pixel555 p[5] = {lane(cur, 0), lane(cur, 1), lane(cur, 2), lane(cur, 3), p4};
             const bool changed[5] = {p[0] != lane(old, 0), p[1] != lane(old, 1),
                                      p[2] != lane(old, 2), p[3] != lane(old, 3), next_changed};
-            for (int k = 0; k < Size; ++k) {
+            // The averages of each pixel with the one after it, made once for the group.
+            const Pixel555 avg[4] = {pixel_average(p[0], p[1]), pixel_average(p[1], p[2]),
+                                     pixel_average(p[2], p[3]), pixel_average(p[3], p[4])};
+            unrolled<Size>([&](auto kc) BLIT_ALWAYS_INLINE {
+                constexpr int k = kc;
                 bool any = false;
                 Pixel555 v[4];
-                for (int j = 0; j < 4; ++j) {
-                    const int i = (4 * k + j) / Size, sub = (4 * k + j) % Size;
+                unrolled<4>([&](auto jc) BLIT_ALWAYS_INLINE {
+                    constexpr int i = (4 * k + jc) / Size, sub = (4 * k + jc) % Size;
                     any |= changed[i] || (sub == Size - 1 && changed[i + 1]);
-                    v[j] = bright<Size>(p[i], p[i + 1], sub);
-                }
-                if (!any) continue;
+                    v[jc] = sub == Size - 1 ? avg[i] : p[i];
+                });
+                if (!any) return;
                 const uint64_t w = pack4(v[0], v[1], v[2], v[3]);
-                for (int r = 0; r < Size; ++r)
+                unrolled<Size>([&](auto r) BLIT_ALWAYS_INLINE {
                     put<Level>(dst, dstPitch, Size * y + r, 4 * Size * g + 4 * k, w);
-            }
+                });
+            });
         }
     }
 }

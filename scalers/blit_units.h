@@ -21,17 +21,7 @@
 // PairRows: the family takes its source rows two at a time, so a lone last row of an
 // odd height is left undrawn rather than drawn past the output.
 #pragma once
-#include <type_traits>
-#include <utility>
-
 #include "scalers/blit_internal.h"
-
-// f(std::integral_constant<int, I>) for I = 0 to N - 1, laid out one after the other.
-template <int N, class F> BLIT_ALWAYS_INLINE inline void unrolled(F f) {
-    [&]<int... I>(std::integer_sequence<int, I...>) BLIT_ALWAYS_INLINE {
-        (f(std::integral_constant<int, I>{}), ...);
-    }(std::make_integer_sequence<int, N>{});
-}
 
 template <class Rule>
 concept WordRule = requires(typename Rule::Prep p) { Rule::word(p, p, p, p, 0, 0, 0); };
