@@ -150,6 +150,19 @@ inline void put_blocks(Pixel555 *o, uint32_t pitch, const __m128i (&v)[Size * Si
     Pixel555 lanes[Size * Size][8];
     for (int k = 0; k < Size * Size; ++k)
         storev(lanes[k], v[k]);
+    if (redraw == 0xffff && Size == 3) {
+        // Each output row of the eight blocks as six words.
+        for (int r = 0; r < 3; ++r) {
+            const Pixel555 *a = lanes[3 * r], *b = lanes[3 * r + 1], *c = lanes[3 * r + 2];
+            Pixel555 *row = at_bytes<Pixel555>(o, (size_t)r * pitch);
+            for (int h = 0; h < 8; h += 4) {
+                store64(row + 3 * h, pack4(a[h], b[h], c[h], a[h + 1]));
+                store64(row + 3 * h + 4, pack4(b[h + 1], c[h + 1], a[h + 2], b[h + 2]));
+                store64(row + 3 * h + 8, pack4(c[h + 2], a[h + 3], b[h + 3], c[h + 3]));
+            }
+        }
+        return;
+    }
     for (int r = 0; r < Size; ++r) {
         Pixel555 *row = at_bytes<Pixel555>(o, (size_t)r * pitch);
         for (int k = 0; k < 8; ++k)

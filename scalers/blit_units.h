@@ -119,8 +119,6 @@ template <int S, class Rule, bool PairCompare, bool PairRows> void units_groups(
             const uint64_t old = load64(st + 8 * g);
             if (cur == old) continue;
             store64(st + 8 * g, cur);
-            const PrepOf<Rule> p[4] = {prep_of<Rule>(lane(cur, 0)), prep_of<Rule>(lane(cur, 1)),
-                                       prep_of<Rule>(lane(cur, 2)), prep_of<Rule>(lane(cur, 3))};
             bool changed[4];
             if constexpr (PairCompare) {
                 changed[0] = changed[1] = (uint32_t)cur != (uint32_t)old;
@@ -129,22 +127,34 @@ template <int S, class Rule, bool PairCompare, bool PairRows> void units_groups(
                 for (int j = 0; j < 4; ++j)
                     changed[j] = lane(cur, j) != lane(old, j);
             }
-            unrolled<S>([&](auto kc) BLIT_ALWAYS_INLINE {
-                constexpr int k = kc, first = 4 * k / S, last = (4 * k + 3) / S;
-                bool any = false;
-                for (int j = first; j <= last; ++j)
-                    any |= changed[j];
-                if (!any) return;
-                const int X = 4 * S * g + 4 * k;
-                unrolled<S>([&](auto rc) BLIT_ALWAYS_INLINE {
-                    constexpr int r = rc;
-                    const int Y = S * y + r;
-                    if (!Rule::row(Y)) return;
-                    store64(at_bytes<Pixel555>(o, (size_t)r * dstPitch) + X,
-                            rule_word<Rule>(p[(4 * k) / S], p[(4 * k + 1) / S], p[(4 * k + 2) / S],
-                                            p[(4 * k + 3) / S], X, Y, r));
+            auto words = [&](const PrepOf<Rule> (&p)[4]) BLIT_ALWAYS_INLINE {
+                unrolled<S>([&](auto kc) BLIT_ALWAYS_INLINE {
+                    constexpr int k = kc, first = 4 * k / S, last = (4 * k + 3) / S;
+                    bool any = false;
+                    for (int j = first; j <= last; ++j)
+                        any |= changed[j];
+                    if (!any) return;
+                    const int X = 4 * S * g + 4 * k;
+                    unrolled<S>([&](auto rc) BLIT_ALWAYS_INLINE {
+                        constexpr int r = rc;
+                        const int Y = S * y + r;
+                        if (!Rule::row(Y)) return;
+                        store64(at_bytes<Pixel555>(o, (size_t)r * dstPitch) + X,
+                                rule_word<Rule>(p[(4 * k) / S], p[(4 * k + 1) / S],
+                                                p[(4 * k + 2) / S], p[(4 * k + 3) / S], X, Y, r));
+                    });
                 });
-            });
+            };
+            if constexpr (sizeof(PrepOf<Rule>) > sizeof(Pixel555)) {
+                // A group of one colour is prepared once, and its words fold.
+                if (cur == (cur & 0xffff) * 0x0001000100010001ull) {
+                    const PrepOf<Rule> one = prep_of<Rule>(lane(cur, 0));
+                    words({one, one, one, one});
+                    continue;
+                }
+            }
+            words({prep_of<Rule>(lane(cur, 0)), prep_of<Rule>(lane(cur, 1)),
+                   prep_of<Rule>(lane(cur, 2)), prep_of<Rule>(lane(cur, 3))});
         }
     }
 }
