@@ -1,6 +1,6 @@
 ; Arithmetic helpers at fixed addresses (included by startup.asm at 0x0190): DECLSN 0x0190,
 ; DECMSN 0x019B, MSNTOLSN 0x01A6 and ADD816 0x01B1. Each must start exactly at its address.
-; The sound engine keeps its sweep counters as nibble pairs and steps them with these.
+; Game kits keep counters as nibble pairs (the sound data areas' sweeps) and step them with these.
 
 ; DECLSN: HL = a byte; decrements its low nibble, the high nibble untouched.
 ; Out: Z when the nibble has reached 0; carry when it was 0 (it wraps to 0xF), with NZ.

@@ -1,24 +1,29 @@
-; The sound engine (included by startup.asm): SOUND_INIT, PLAY_IT, PLAY_SONGS and SOUND_MAN.
-; TURN_OFF_SOUND is in services.asm.
+; The sound engine (included by startup.asm at 0x0295): the channel owners at 0x0295,
+; SOUND_INIT, PLAY_IT, PLAY_SONGS and SOUND_MAN. TURN_OFF_SOUND is in services.asm.
 ;
 ; The sound table (HL of SOUND_INIT) has one 4-byte entry per song, song n at entry n-1: the
 ; address of its data, then the address of the data area it plays in. The data areas are one
 ; block of 10-byte areas starting at the area of the table's first entry; several songs may
 ; share an area, and starting one replaces the other. The byte after the last area is left
-; alone (programs often place their sound table there).
+; alone (programs often place their sound table there); the number of areas is kept in
+; SOUND_AREAS.
 ;
-; A data area:
-;   +0  song number (1-63), 0xFF when the area is inactive; a program stops a song by
-;       writing 0xFF here
-;   +1  address of the item now playing (word)
-;   +3  period of the note (word, 10 bits); for noise the control bits are in +4
-;   +5  (volume steps left << 4) | attenuation now (a rest: 0x0F)
-;   +6  frames left of the item, or for a frequency-swept note its frequency steps left;
-;       0 = the item at +1 is to be loaded by the next PLAY_SONGS
-;   +7  frequency sweep: (frames per step << 4) | frames left in this step; 0 = none
-;   +8  volume sweep: (frames per step << 4) | frames left in this step
-;   +9  bit 7: last area of the block (set by SOUND_INIT; the other bits stay 0)
-; The steps themselves (signed frequency and attenuation steps) are read from the item.
+; A data area holds the item now playing, in the layout that game kits read and write
+; themselves (a kit's music player loads items into areas and stops songs by writing them):
+;   +0  bits 7-6 the channel of the item now playing, bits 5-0 the song number;
+;       0xFF = inactive (a program stops a song by writing 0xFF here and 0xF0 at +4)
+;   +1  address of the next item of the song (word)
+;   +3  period bits 7-0 (noise: unused)
+;   +4  (attenuation << 4) | period bits 9-8, or | noise control for noise
+;   +5  frames left of the item; a frequency-swept note: its frequency steps left
+;   +6  frequency sweep: (frames per step << 4) | frames left of this step; 0 = none
+;   +7  the signed period step
+;   +8  volume sweep: (signed attenuation step << 4) | steps left; no steps left = none
+;   +9  (frames per step << 4) | frames left of this step
+; All of it is counted down in place. An item sounds from the PLAY_SONGS that loads it (and
+; PLAY_IT's song from the next PLAY_SONGS on); when +5 runs out the next item is loaded in
+; the same frame. A step counter whose frames left are 1 (or 0) steps in this frame and
+; counts again from its frames per step.
 ;
 ; Items of a song, byte 0 bits 7-6 = channel (0 noise, 1-3 tone 1-3):
 ;   bits 5-0 = 1x xxxx        a rest of x frames (the channel is silent)
@@ -26,43 +31,102 @@
 ;            = 01 1000        repeat from the song's first item
 ;            = 00 00ss        a note; s bit 0 = frequency sweep, bit 1 = volume sweep
 ; A tone note: period low 8 bits; (attenuation << 4) | period high 2 bits; length; then the
-; frequency sweep pair and the volume sweep pair, those it has, in that order.
-; A simple noise note: a byte the engine skips (the kits' data carry one), then
-; (attenuation << 4) | noise control, then the length. A volume-swept noise note: the control
-; byte, the length, then the volume sweep pair. Noise has no frequency sweep.
-; Frequency sweep pair: (frames per step << 4) | frames of the first step; signed period step.
-; The note's length byte then counts its steps: the first step lasts its own frames, each
-; later one the frames per step, and the note ends when the steps are done.
-; Volume sweep pair: (signed attenuation step << 4) | number of steps; (frames per step << 4)
-; | frames before the first step. The attenuation holds once the steps are done; the note
-; lasts its length in frames, or its frequency steps when it also has a frequency sweep.
+; frequency sweep pair (+6, +7) and the volume sweep pair (+8, +9), those it has, in that
+; order. A simple noise note: a byte the engine does not use (the kits' data carry one),
+; then (attenuation << 4) | noise control, then the length. A volume-swept noise note: the
+; control byte, the length, then the volume sweep pair. Noise has no frequency sweep.
+; A frequency-swept note's length counts its steps: the note ends when they are done. The
+; attenuation holds once the volume steps are done; the note lasts its length in frames.
 ;
-; Channels: every PLAY_SONGS gives each channel to the lowest-numbered active area whose item
-; (note or rest) is on it, recorded in PTR_TO_S_ON_0..3 (noise, tone 1-3). An area that
-; loses its channel keeps playing its song silently and is heard again once the channel is
-; free, so sound effects in the first areas play over music in later ones. SOUND_MAN writes
-; each owned channel from its area and silences the channels nobody owns.
+; Channels: each channel belongs to the lowest-numbered active area whose item (note or rest)
+; is on it, recorded in PTR_TO_S_ON_0..3 (noise, tone 1-3); PLAY_SONGS and the routine at
+; 0x0295 give them out. An area that loses its channel keeps playing its song silently and is
+; heard again once the channel is free, so sound effects in the first areas play over music
+; in later ones. SOUND_MAN writes each owned channel from its area and silences the others.
 
-AREA_SONG       equ 0
-AREA_ITEM       equ 1
-AREA_FREQ       equ 3
-AREA_ATTEN      equ 5
-AREA_LENGTH     equ 6
-AREA_FSWEEP     equ 7
-AREA_VSWEEP     equ 8
-AREA_FLAGS      equ 9
-AREA_SIZE       equ 10
-AREA_LAST       equ 0x80
+SA_SONG         equ 0
+SA_NEXT         equ 1
+SA_FREQ         equ 3
+SA_ATN          equ 4
+SA_NLEN         equ 5
+SA_FPS          equ 6
+SA_FSTEP        equ 7
+SA_ASTEP        equ 8
+SA_ALEN         equ 9
+SA_SIZE         equ 10
+SA_INACTIVE     equ 0xFF
+SA_SILENT       equ 0xF0        ; attenuation 15 in +4
 
-ITEM_REST       equ 5       ; bit of byte 0
+ITEM_REST       equ 5           ; bit of byte 0
 ITEM_END        equ 4
 ITEM_REPEAT     equ 3
+
+; 0x0295: gives the channels to the areas as they now stand, after a program has started
+; songs, loaded items into areas itself or stopped areas. Only the owners change.
+set_channel_owners:
+        call owners_clear
+        ret z
+set_channel_owners_area:
+        ld a, (hl)
+        cp SA_INACTIVE
+        call nz, claim
+        ld de, -SA_SIZE
+        add hl, de
+        djnz set_channel_owners_area
+        ret
+
+; HL = an active area, A = its byte 0: the area takes its channel. The areas are walked from
+; the last to the first, so the lowest-numbered one is the last to claim and keeps it.
+; Only A and F change.
+claim:
+        add a, a
+        jr c, claim_high
+        jp m, claim_tone1
+        ld (PTR_TO_S_ON_0), hl
+        ret
+claim_tone1:
+        ld (PTR_TO_S_ON_1), hl
+        ret
+claim_high:
+        jp m, claim_tone3
+        ld (PTR_TO_S_ON_2), hl
+        ret
+claim_tone3:
+        ld (PTR_TO_S_ON_3), hl
+        ret
+
+; Frees the four channels. Z when there are no areas; else B = the number of areas and
+; HL = the last one. DE changes.
+owners_clear:
+        ld hl, 0
+        ld (PTR_TO_S_ON_0), hl
+        ld (PTR_TO_S_ON_1), hl
+        ld (PTR_TO_S_ON_2), hl
+        ld (PTR_TO_S_ON_3), hl
+        ld a, (SOUND_AREAS)
+        or a
+        ret z
+        ld b, a
+        ld l, a                     ; HL = 10 * areas (loads and adds keep Z clear)
+        add hl, hl
+        ld e, l
+        ld d, h
+        add hl, hl
+        add hl, hl
+        add hl, de
+        ex de, hl
+        call first_area
+        add hl, de
+        ld de, -SA_SIZE
+        add hl, de
+        ret
 
 ; SOUND_INIT: B = number of sound data areas, HL = sound table.
 ; Stores the table, marks every area inactive, frees the channels and silences the chip.
 sound_init:
         ld (PTR_LST_OF_SND_ADDRS), hl
         ld a, b
+        ld (SOUND_AREAS), a
         or a
         jr nz, sound_init_areas
         ld h, a                     ; no areas: the engine stays idle
@@ -71,15 +135,11 @@ sound_init:
         jr sound_init_block
 sound_init_areas:
         call first_area
-        push hl
-        pop ix
-        ld de, AREA_SIZE
+        ld de, SA_SIZE
 sound_init_area:
-        ld (ix + AREA_SONG), 0xFF
-        ld (ix + AREA_FLAGS), 0
-        add ix, de
+        ld (hl), SA_INACTIVE
+        add hl, de
         djnz sound_init_area
-        ld (ix - 1), AREA_LAST       ; AREA_FLAGS of the last area
 sound_init_block:
         ld hl, PTR_TO_S_ON_0        ; no owners; SAVE_CTRL 0 matches no control byte
         ld b, SAVE_CTRL + 1 - PTR_TO_S_ON_0
@@ -89,8 +149,9 @@ sound_init_clear:
         djnz sound_init_clear
         jp turn_off_sound
 
-; PLAY_IT: B = song number (1-based). Starts the song in its data area; its first item
-; sounds from the next PLAY_SONGS on.
+; PLAY_IT: B = song number (1-based). Starts the song in its data area: the area holds a
+; silent frame whose next item is the song's first, so the first item sounds from the next
+; PLAY_SONGS on. The area takes the channel of that item at the next PLAY_SONGS or 0x0295.
 play_it:
         ld a, b
         call song_entry
@@ -102,44 +163,220 @@ play_it:
         inc hl
         ld h, (hl)
         ld l, a
-        push hl
-        pop ix
         ; Inactive while it changes, in case the frame interrupt plays the areas meanwhile.
-        ld (ix + AREA_SONG), 0xFF
-        ld (ix + AREA_ITEM), e
-        ld (ix + AREA_ITEM + 1), d
-        ld (ix + AREA_LENGTH), 0
-        ld (ix + AREA_SONG), b
+        ld (hl), SA_INACTIVE
+        push hl
+        inc hl
+        ld (hl), e
+        inc hl
+        ld (hl), d
+        inc hl
+        inc hl                      ; +4
+        ld c, 1
+        call hold_silent
+        pop hl
+        ld a, (de)
+        and 0xC0
+        or b
+        ld (hl), a
         ret
 
 ; PLAY_SONGS: advances every active data area by one frame and gives out the channels.
-; Called once per frame interrupt, before SOUND_MAN.
+; Called once per frame interrupt, before SOUND_MAN. The areas are walked from the last to
+; the first, each taking its channel as it comes, so the lowest-numbered area keeps it; an
+; area that leaves its channel (its song ended, its next item is on another channel) has
+; the channels given out again at the end. Each area's bytes are walked from +9 down.
 play_songs:
+        ld hl, 0
+        ld (PTR_TO_S_ON_0), hl
+        ld (PTR_TO_S_ON_1), hl
+        ld (PTR_TO_S_ON_2), hl
+        ld (PTR_TO_S_ON_3), hl
+        ld a, (SOUND_AREAS)
+        or a
+        ret z
+        ld b, a
+        dec a                       ; HL = the last area: the first + 10 * (areas - 1)
+        ld l, a
+        add hl, hl
+        ld e, l
+        ld d, h
+        add hl, hl
+        add hl, hl
+        add hl, de
+        ex de, hl
         ld hl, (PTR_LST_OF_SND_ADDRS)
+        inc hl
+        inc hl
+        ld a, (hl)
+        inc hl
+        ld h, (hl)
+        ld l, a
+        add hl, de
+        ld iy, 0                    ; non-zero once an area has left its channel
+play_songs_area:                    ; HL = +0
+        ld a, (hl)
+        add a, a                    ; carry = channel bit 1, sign = channel bit 0
+        jr c, play_songs_high
+        jp m, play_songs_tone1
+        ld (PTR_TO_S_ON_0), hl
+        jr play_songs_advance
+play_songs_tone1:
+        ld (PTR_TO_S_ON_1), hl
+        jr play_songs_advance
+play_songs_high:
+        jp m, play_songs_tone3
+        ld (PTR_TO_S_ON_2), hl
+        jr play_songs_advance
+play_songs_tone3:
+        cp SA_INACTIVE * 2 & 0xFF
+        jp z, play_songs_skip
+        ld (PTR_TO_S_ON_3), hl
+play_songs_advance:
+        ld de, SA_ASTEP
+        add hl, de                  ; +8
+        ld a, (hl)
+        and 0x0F
+        jr z, play_songs_no_volume  ; no volume steps left
+        inc hl                      ; +9
+        ld a, (hl)
+        and 0x0E
+        jr z, play_songs_volume_step
+        dec (hl)
+        dec hl                      ; +8
+play_songs_no_volume:
+        ld c, 0                     ; C = this frame's attenuation step (high nibble)
+        jr play_songs_volume_done
+play_songs_volume_step:
+        ld a, (hl)
+        rld                         ; A = the frames per step in both nibbles
+        ld (hl), a
+        dec hl                      ; +8
+        ld a, (hl)
+        dec (hl)                    ; one step fewer (the steps left are not 0)
+        and 0xF0
+        ld c, a
+play_songs_volume_done:
+        dec hl                      ; +7
+        ld e, (hl)                  ; the period step, in case this frame takes it
+        dec hl                      ; +6
+        ld a, (hl)
+        or a
+        jr z, play_songs_length
+        and 0x0E
+        jr z, play_songs_frequency_step
+        dec (hl)
+        dec hl
+        dec hl                      ; +4
+        jr play_songs_attenuation
+play_songs_frequency_step:
+        ld a, (hl)
+        rld
+        ld (hl), a
+        dec hl                      ; +5
+        dec (hl)                    ; the note ends with its frequency steps
+        jr z, play_songs_next_item
+        dec hl
+        dec hl                      ; +3
+        ld a, e
+        rla
+        sbc a, a
+        ld d, a                     ; DE = the signed period step
+        ld a, (hl)
+        add a, e
+        ld (hl), a
+        inc hl                      ; +4
+        ld a, (hl)
+        adc a, d
+        xor (hl)
+        and 3
+        xor (hl)                    ; the period's high bits changed, the rest kept
+        add a, c                    ; and the attenuation stepped
+        ld (hl), a
+        jr play_songs_next
+play_songs_length:
+        dec hl                      ; +5
+        dec (hl)
+        jr z, play_songs_next_item
+        dec hl                      ; +4
+play_songs_attenuation:
+        ld a, c
+        or a
+        jr z, play_songs_next
+        add a, (hl)                 ; the low nibble is untouched
+        ld (hl), a
+play_songs_next:                    ; HL = +4
+        ld de, -(SA_SIZE + SA_ATN)
+        add hl, de
+        djnz play_songs_area
+        jr play_songs_end
+play_songs_skip:                    ; HL = +0 of an inactive area
+        ld de, -SA_SIZE
+        add hl, de
+        dec b
+        jp nz, play_songs_area
+play_songs_end:
+        push iy
+        pop de
+        ld a, e
+        or a
+        ret z
+        jp set_channel_owners
+play_songs_next_item:               ; HL = +5
+        ld de, -SA_NLEN
+        add hl, de
+        ld c, (hl)                  ; the area's byte 0 before
+        push bc
+        call load_item
+        pop bc
+        ld a, (hl)
+        cp SA_INACTIVE
+        jr z, play_songs_left
+        xor c
+        and 0xC0
+        jr z, play_songs_kept
+play_songs_left:
+        ld iy, 1
+play_songs_kept:
+        ld de, SA_ATN
+        add hl, de
+        jr play_songs_next
+
+; Writes one tone's period and attenuation from the area at (owner); without an owner the
+; tone is silenced at `off`, which comes back at the next tone.
+sound_man_tone  macro owner, latch, off
+        ld hl, (owner)
         ld a, h
         or l
-        ret z                       ; SOUND_INIT has not run
-        ld hl, PTR_TO_S_ON_0
-        ld b, 8
-play_songs_free:
-        ld (hl), 0
+        jp z, off
         inc hl
-        djnz play_songs_free
-        call first_area
-        push hl
-        pop ix
-play_songs_area:
-        ld a, (ix + AREA_SONG)
-        inc a
-        call nz, advance
-        ld a, (ix + AREA_SONG)
-        inc a
-        call nz, claim
-        bit 7, (ix + AREA_FLAGS)
-        ret nz
-        ld de, AREA_SIZE
-        add ix, de
-        jr play_songs_area
+        inc hl
+        inc hl                      ; +3
+        ld a, (hl)
+        ld e, a
+        and 0x0F
+        or latch
+        out (PSG_PORT), a           ; period bits 3-0
+        inc hl                      ; +4
+        ld a, (hl)
+        xor e
+        and 3
+        xor e
+        rrca
+        rrca
+        rrca
+        rrca
+        and 0x3F
+        out (PSG_PORT), a           ; period bits 9-4
+        ld a, (hl)
+        rrca
+        rrca
+        rrca
+        rrca
+        and 0x0F
+        or latch | 0x10
+        out (PSG_PORT), a
+        endm
 
 ; SOUND_MAN: writes the state of the areas that own the channels to the sound chip; a channel
 ; without an owner is silenced. Called once per frame interrupt, after PLAY_SONGS.
@@ -147,16 +384,13 @@ sound_man:
         ld hl, (PTR_TO_S_ON_0)
         ld a, h
         or l
-        ld a, 0xFF                  ; noise at full attenuation
-        jr z, sound_man_noise_out
-        push hl
-        pop ix
-        ld a, (ix + AREA_ATTEN)
-        or 0xF0
+        jr z, sound_man_noise_off
+        ld de, SA_ATN
+        add hl, de
+        ld a, (hl)
+        cp SA_SILENT
+        jr nc, sound_man_noise_off  ; silent: its control does not matter
         ld b, a
-        inc a
-        jr z, sound_man_noise_level ; silent: its control does not matter
-        ld a, (ix + AREA_FREQ + 1)
         and 7
         or 0xE0
         ld hl, SAVE_CTRL
@@ -166,51 +400,33 @@ sound_man:
         out (PSG_PORT), a
 sound_man_noise_level:
         ld a, b
+        rrca
+        rrca
+        rrca
+        rrca
+        or 0xF0
+        jr sound_man_noise_out
+sound_man_noise_off:
+        ld a, 0xFF
 sound_man_noise_out:
         out (PSG_PORT), a
-        ld hl, PTR_TO_S_ON_1
-        ld c, 0x80                  ; latch of tone 1's period; +0x20 per tone
-sound_man_tone:
-        ld e, (hl)
-        inc hl
-        ld d, (hl)
-        inc hl
-        push hl
-        ld a, d
-        or e
-        ld a, 0x0F
-        jr z, sound_man_level
-        push de
-        pop ix
-        ld a, (ix + AREA_FREQ)
-        ld e, a
-        and 0x0F
-        or c
-        out (PSG_PORT), a           ; period bits 3-0
-        ld a, (ix + AREA_FREQ + 1)
-        and 3
-        ld d, a
-        ld a, e
-        rr d                        ; period bits 9-4
-        rra
-        rr d
-        rra
-        rra
-        rra
-        and 0x3F
+        sound_man_tone PTR_TO_S_ON_1, 0x80, sound_man_tone1_off
+sound_man_tone2:
+        sound_man_tone PTR_TO_S_ON_2, 0xA0, sound_man_tone2_off
+sound_man_tone3:
+        sound_man_tone PTR_TO_S_ON_3, 0xC0, sound_man_tone3_off
+        ret
+sound_man_tone1_off:
+        ld a, 0x9F
         out (PSG_PORT), a
-        ld a, (ix + AREA_ATTEN)
-        and 0x0F
-sound_man_level:
-        or c
-        or 0x10
+        jp sound_man_tone2
+sound_man_tone2_off:
+        ld a, 0xBF
         out (PSG_PORT), a
-        pop hl
-        ld a, c
-        add a, 0x20
-        ld c, a
-        cp 0xE0
-        jr nz, sound_man_tone
+        jp sound_man_tone3
+sound_man_tone3_off:
+        ld a, 0xDF
+        out (PSG_PORT), a
         ret
 
 ; HL = the first data area (the area of the sound table's first entry).
@@ -235,207 +451,169 @@ song_entry:
         add hl, de
         ret
 
-; HL = a note item -> HL = its first sweep byte (just after its length), C = its sweeps
-; (bit 0 frequency, bit 1 volume). B and DE are kept.
-item_sweeps:
+; HL = an area's +4, C = frames: the area holds a silence of C frames without sweeps (the
+; period and noise control stay). A and HL change.
+hold_silent:
         ld a, (hl)
-        and 3
-        ld c, a
-        ld a, (hl)
+        or SA_SILENT
+        ld (hl), a
         inc hl
+        ld (hl), c
+        xor a
         inc hl
+        ld (hl), a
         inc hl
-        and 0xC0
-        jr nz, item_sweeps_after    ; a tone note: period, attenuation, length
-        res 0, c
-        bit 1, c
-        ret nz                      ; a swept noise note: control, length
-item_sweeps_after:
-        inc hl                      ; a simple noise note: skipped byte, control, length
+        ld (hl), a
+        inc hl
+        ld (hl), a
+        inc hl
+        ld (hl), a
         ret
 
-; Gives the channel of area IX's item to it unless a lower-numbered area has it already.
-claim:
-        ld l, (ix + AREA_ITEM)
-        ld h, (ix + AREA_ITEM + 1)
-        ld a, (hl)
-        rlca
-        rlca
-        and 3
-        add a, a
-        add a, PTR_TO_S_ON_0 & 0xFF
-        ld l, a
-        ld h, PTR_TO_S_ON_0 >> 8
-        ld a, (hl)
-        inc hl
-        or (hl)
-        ret nz
-        push ix
-        pop de
-        ld (hl), d
-        dec hl
-        ld (hl), e
-        ret
-
-; Advances area IX (active) by one frame: the sweeps, the item's frames, the next item.
-advance:
-        ld a, (ix + AREA_LENGTH)
-        or a
-        jp z, load_item             ; just started
-        ld a, (ix + AREA_ATTEN)
-        and 0xF0
-        jr z, advance_frequency     ; no volume steps left
-        push ix
-        pop hl
-        ld de, AREA_VSWEEP
-        add hl, de
-        call declsn
-        jr nz, advance_frequency
-        call msntolsn
-        ld l, (ix + AREA_ITEM)
-        ld h, (ix + AREA_ITEM + 1)
-        call item_sweeps
-        bit 0, c
-        jr z, advance_volume
-        inc hl
-        inc hl
-advance_volume:
-        ld a, (hl)                  ; (signed step << 4) | number of steps
-        rrca
-        rrca
-        rrca
-        rrca
-        add a, (ix + AREA_ATTEN)
-        and 0x0F
-        ld b, a
-        ld a, (ix + AREA_ATTEN)
-        and 0xF0
-        sub 0x10                    ; one step fewer
-        or b
-        ld (ix + AREA_ATTEN), a
-advance_frequency:
-        ld a, (ix + AREA_FSWEEP)
-        or a
-        jr z, advance_length
-        push ix
-        pop hl
-        ld de, AREA_FSWEEP
-        add hl, de
-        call declsn
-        ret nz
-        call msntolsn
-        dec (ix + AREA_LENGTH)
-        jr z, next_item
-        ld l, (ix + AREA_ITEM)
-        ld h, (ix + AREA_ITEM + 1)
-        call item_sweeps
-        inc hl
-        ld a, (hl)                  ; signed period step
-        push ix
-        pop hl
-        ld de, AREA_FREQ
-        add hl, de
-        call add816
-        ld a, (ix + AREA_FREQ + 1)
-        and 3
-        ld (ix + AREA_FREQ + 1), a
-        ret
-advance_length:
-        dec (ix + AREA_LENGTH)
-        ret nz
-next_item:
-        ld l, (ix + AREA_ITEM)
-        ld h, (ix + AREA_ITEM + 1)
-        bit ITEM_REST, (hl)
-        inc hl
-        jr nz, next_item_store      ; a rest is one byte
-        dec hl
-        call item_sweeps
-        bit 0, c
-        jr z, next_item_volume
-        inc hl
-        inc hl
-next_item_volume:
-        bit 1, c
-        jr z, next_item_store
-        inc hl
-        inc hl
-next_item_store:
-        ld (ix + AREA_ITEM), l
-        ld (ix + AREA_ITEM + 1), h
-; Loads the item at area IX's item address; end and repeat take effect at once.
+; HL = an active area: loads the item at its next-item address into it, as the kits do (the
+; item's bytes after byte 0 from +3 on, a volume-swept noise note from +4 on, the sweep
+; pairs it lacks cleared); end and repeat take effect at once. HL is kept; A, BC and DE
+; change.
 load_item:
         ld b, 2                     ; a song that only repeats cannot hold up the frame
 load_item_at:
-        ld l, (ix + AREA_ITEM)
-        ld h, (ix + AREA_ITEM + 1)
-        ld a, (hl)
-        bit ITEM_REST, a
-        jr nz, load_rest
-        bit ITEM_END, a
-        jr nz, load_end
-        call item_sweeps
         push hl
+        inc hl
+        ld e, (hl)
+        inc hl
+        ld d, (hl)                  ; DE = the item
         dec hl
-        ld a, (hl)
-        ld (ix + AREA_LENGTH), a
         dec hl
-        ld a, (hl)                  ; (attenuation << 4) | period bits 9-8 or noise control
-        and 0x0F
-        ld (ix + AREA_FREQ + 1), a
+        ld a, (de)
+        ld c, a                     ; C = its byte 0
         xor (hl)
-        rrca
-        rrca
-        rrca
-        rrca
-        ld e, a                     ; attenuation
-        dec hl
-        ld a, (hl)
-        ld (ix + AREA_FREQ), a      ; period bits 7-0 (unused for noise)
-        pop hl
-        xor a
-        ld (ix + AREA_FSWEEP), a
-        bit 0, c
+        and 0xC0
+        xor (hl)                    ; A = its channel with the song number
+        bit ITEM_REST, c
+        jr nz, load_rest
+        bit ITEM_END, c
+        jr nz, load_end
+        ld (hl), a
+        inc hl
+        inc hl
+        inc hl                      ; +3
+        ex de, hl                   ; DE = +3, HL = the item
+        inc hl
+        ld a, c
+        and 0xC0
+        jr z, load_noise
+        ld a, c
+        and 3
+        jr z, load_plain
+        dec a
+        jr z, load_frequency
+        dec a
         jr z, load_volume
-        ld a, (hl)
-        ld (ix + AREA_FSWEEP), a
-        inc hl
-        inc hl
+        ldi                         ; both sweeps
+        ldi
+        ldi
+        ldi
+        ldi
+        ldi
+        ldi
+        jr load_done
+load_frequency:
+        ldi
+        ldi
+        ldi
+        ldi
+        ldi
+        xor a
+        ld (de), a
+        inc de
+        ld (de), a
+        jr load_done
+load_noise:
+        bit 1, c                    ; noise has no frequency sweep
+        jr z, load_plain
+        inc de                      ; a volume-swept noise note has no spare byte
+        ldi
+        ldi
+        jr load_volume_pair
 load_volume:
-        bit 1, c
-        jr z, load_attenuation
-        ld a, (hl)                  ; number of steps to the high nibble
-        add a, a
-        add a, a
-        add a, a
-        add a, a
-        or e
-        ld e, a
+        ldi
+        ldi
+        ldi
+load_volume_pair:
+        xor a
+        ld (de), a
+        inc de
+        ld (de), a
+        inc de
+        ldi
+        ldi
+        jr load_done
+load_plain:
+        ldi
+        ldi
+        ldi
+        xor a
+        ld (de), a
+        inc de
+        ld (de), a
+        inc de
+        ld (de), a
+        inc de
+        ld (de), a
+load_done:                          ; HL = the next item
+        ex de, hl
+        pop hl
+load_next:                          ; HL = the area, DE = its next item
         inc hl
-        ld a, (hl)
-        ld (ix + AREA_VSWEEP), a
-load_attenuation:
-        ld (ix + AREA_ATTEN), e
+        ld (hl), e
+        inc hl
+        ld (hl), d
+        dec hl
+        dec hl
         ret
 load_rest:
-        and 0x1F
-        ld (ix + AREA_LENGTH), a
-        ld (ix + AREA_ATTEN), 0x0F
-        ld (ix + AREA_FSWEEP), 0
-        ret
+        ld (hl), a
+        push hl
+        ld a, c
+        and 0x1F                    ; all five length bits: rests last up to 31 frames
+        ld c, a
+        ld a, l
+        add a, SA_ATN
+        ld l, a
+        jr nc, load_rest_silent
+        inc h
+load_rest_silent:
+        call hold_silent
+        pop hl
+        pop af                      ; (the area again)
+        inc de
+        jr load_next
 load_end:
-        bit ITEM_REPEAT, a
+        bit ITEM_REPEAT, c
         jr z, load_stop
-        ld a, (ix + AREA_SONG)
+        ld a, (hl)
         and 0x3F
         call song_entry
-        ld a, (hl)
+        ld e, (hl)
         inc hl
-        ld h, (hl)
-        ld (ix + AREA_ITEM), a
-        ld (ix + AREA_ITEM + 1), h
-        djnz load_item_at
+        ld d, (hl)
+        pop hl
+        inc hl
+        ld (hl), e
+        inc hl
+        ld (hl), d
+        dec hl
+        dec hl
+        dec b
+        jp nz, load_item_at
+        push hl                     ; nothing but repeats: a silent frame, then again
+        ld de, SA_ATN
+        add hl, de
+        ld c, 1
+        call hold_silent
+        pop hl
         ret
 load_stop:
-        ld (ix + AREA_SONG), 0xFF
+        ld (hl), SA_INACTIVE
+        pop hl
         ret

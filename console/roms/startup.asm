@@ -168,10 +168,12 @@ vdp_quiet_write:
 
         fixed 0x0190
 include "nibbles.asm"               ; DECLSN 0x0190 .. ADD816 0x01B1
-include "screens.asm"
+include "pascal.asm"
+
+        fixed 0x0295
+include "sound.asm"                 ; the channel owners 0x0295, then the sound engine
 include "services.asm"
 include "game_opt.asm"
-include "pascal.asm"
 
         fixed 0x080B
 include "frames.asm"                ; PUT_FRAME 0x080B, GET_BKGRND 0x0898, CALC_OFFSET 0x08C0
@@ -182,7 +184,7 @@ include "objects.asm"
 include "controllers.asm"           ; CONTROLLER_INIT 0x1105
 include "timers.asm"
 include "vram_tables.asm"
-include "sound.asm"
+include "screens.asm"
 
         fixed FONT_ADDRESS
 include "font.asm"

@@ -22,6 +22,7 @@ constexpr uint16_t INIT_SPR_ORDER = 0x1FC1, WR_SPR_NM_TBL = 0x1FC4;
 constexpr uint16_t INIT_TIMER = 0x1FC7, REQUEST_SIGNAL = 0x1FCD, TEST_SIGNAL = 0x1FD0,
                    TIME_MGR = 0x1FD3;
 constexpr uint16_t POLLER = 0x1FEB;
+constexpr uint16_t SOUND_INIT = 0x1FEE, PLAY_IT = 0x1FF1, PLAY_SONGS = 0x1F61, SOUND_MAN = 0x1FF4;
 constexpr uint16_t VRAM_ADDR_TABLE = 0x73F2;
 
 // Calls `service` once and gives its cycles.
@@ -82,6 +83,46 @@ long poller_both() {
     return most;
 }
 
+// Six sound data areas, each playing a note swept in frequency and in volume (noise: in
+// volume), a step of each every frame: areas 0-3 on noise and tones 1-3, areas 4 and 5 on
+// tones 1 and 2 again (they play silently under areas 1 and 2).
+void start_six_swept_areas() {
+    power_on();
+    constexpr uint16_t table = 0x8400, songs = 0x8500, areas = 0x7040;
+    const Bytes notes[6] = {
+        {0x02, 0x14, 15, 0x17, 0x11, 0x10},
+        {0x43, 0x00, 0x01, 15, 0x11, 0x03, 0x17, 0x11, 0x50},
+        {0x83, 0x80, 0x02, 15, 0x11, 0xFD, 0x17, 0x11, 0x90},
+        {0xC3, 0x40, 0x13, 15, 0x11, 0x05, 0x17, 0x11, 0xD0},
+        {0x43, 0x20, 0x01, 15, 0x11, 0x07, 0x17, 0x11, 0x50},
+        {0x83, 0x10, 0x01, 15, 0x11, 0xF9, 0x17, 0x11, 0x90},
+    };
+    for (uint16_t n = 0; n < 6; n++) {
+        const uint16_t data = static_cast<uint16_t>(songs + 0x20 * n);
+        poke(data, notes[n]);
+        poke_word(static_cast<uint16_t>(table + 4 * n), data);
+        poke_word(static_cast<uint16_t>(table + 4 * n + 2), static_cast<uint16_t>(areas + 10 * n));
+    }
+    call(SOUND_INIT, {.bc = 6 << 8, .hl = table});
+    for (int song = 1; song <= 6; song++)
+        call(PLAY_IT, {.bc = static_cast<uint16_t>(song << 8)});
+}
+
+// The six areas above, played as the frame interrupt does (PLAY_SONGS, then SOUND_MAN): the
+// most cycles one call of `service` took over frames `first` to `last`. Frame 0 loads the
+// six notes, the later ones sweep them.
+long sound_frames(uint16_t service, int first, int last) {
+    start_six_swept_areas();
+    long most = 0;
+    for (int f = 0; f <= last; f++) {
+        call(PLAY_SONGS);
+        if (service == PLAY_SONGS && f >= first) most = std::max(most, last_cycles());
+        call(SOUND_MAN);
+        if (service == SOUND_MAN && f >= first) most = std::max(most, last_cycles());
+    }
+    return most;
+}
+
 struct CycleCase {
     const char *name;
     long target;                  // emulated cycles, at most
@@ -94,6 +135,14 @@ const std::vector<CycleCase> cycle_cases = {
     {"WrSprNmTbl32Rotated", 3'500, [] { return sprites_32(11); }},
     {"TimeMgrEightTimers", 1'500, timers_8},
     {"PollerBothControllersFullyEnabled", 1'000, poller_both},
+    {"PlaySongsSixSweptAreas", 3'000, [] { return sound_frames(PLAY_SONGS, 1, 8); }},
+    {"PlaySongsSixAreasLoadingTheirNotes", 5'000, [] { return sound_frames(PLAY_SONGS, 0, 0); }},
+    {"SoundManFourChannels", 800, [] { return sound_frames(SOUND_MAN, 0, 8); }},
+    // A frame interrupt that calls all five: half the blank.
+    {"AllFiveTogether", 8'000, [] {
+         return std::max(sprites_32(0), sprites_32(11)) + sound_frames(PLAY_SONGS, 1, 8) +
+                sound_frames(SOUND_MAN, 0, 8) + timers_8() + poller_both();
+     }},
 };
 // clang-format on
 

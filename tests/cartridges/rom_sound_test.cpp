@@ -63,7 +63,7 @@ struct SoundCase {
     int channel;             // 0-2 tone 1-3, 3 noise (its period: the control bits)
     std::vector<Heard> frames;
     int stop_after = 0;   // writes 0xFF into area 0 after this frame (0: never)
-    int area0_song = ANY; // byte 0 of area 0 after the frames
+    int area0_song = ANY; // byte 0 of area 0 after the frames: channel << 6 | song, 0xFF
 };
 
 // clang-format off
@@ -90,7 +90,7 @@ const std::vector<SoundCase> sound_cases = {
      {{0x300, 0}, {0x320, 1}, {0x340, 2}, SILENT}},
     {"RepeatRestartsTheSong",
      {{0, {0x40, 0x50, 0x00, 1, 0x40, 0x60, 0x00, 1, 0x58}}}, {1}, 0,
-     {{0x050, 0}, {0x060, 0}, {0x050, 0}, {0x060, 0}, {0x050, 0}}, 0, 1},
+     {{0x050, 0}, {0x060, 0}, {0x050, 0}, {0x060, 0}, {0x050, 0}}, 0, 0x41},
     {"SecondSongInAnAreaReplacesTheFirst",
      {{0, {0x40, 0x00, 0x01, 9, 0x50}}, {0, {0x40, 0x00, 0x32, 2, 0x50}}}, {1, 2}, 0,
      {{0x200, 3}, {0x200, 3}, SILENT}, 0, 0xFF},

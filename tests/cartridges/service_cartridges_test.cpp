@@ -613,6 +613,59 @@ const std::vector<CartridgeCase> cases = {
          }
      }},
 
+
+    // ---- pvcollib_audio_musicsfx.rom
+    {"pvcollib_audio_musicsfx", "pvcollib_audio_musicsfx.rom",
+     [] {
+         // Its music player starts songs, stops them by writing their data areas and ends
+         // with a jump to 0x0295, which must come back to it.
+         const uint32_t right = uint32_t{TESQUIN_JOY_RIGHT} << 8;
+         const uint32_t left = uint32_t{TESQUIN_JOY_LEFT} << 8;
+         play(60);
+         EXPECT_TRUE(screen_shows("PUT RIGHT TO PLAY MUSIC")) << "its text";
+         EXPECT_TRUE(screen_shows("PUT LEFT FOR STOP MUSIC"));
+         // Right: two rests of 24 frames on tone 3, then period 0x047 at attenuation 4,
+         // swept down in volume, while tone 2 plays its own line.
+         std::vector<int> tone3_level, tone3_period, tone2_level, tone2_period;
+         play(120, [&](int f) { return f < 10 ? right : 0; },
+              [&](int) {
+                  tone3_level.push_back(psg_level(2));
+                  tone3_period.push_back(psg_tone(2));
+                  tone2_level.push_back(psg_level(1));
+                  tone2_period.push_back(psg_tone(1));
+              });
+         EXPECT_TRUE(screen_shows("MUSIC PLAY"));
+         const auto first = std::find_if(tone3_level.begin(), tone3_level.end(),
+                                         [](int level) { return level < 15; });
+         ASSERT_NE(first, tone3_level.end()) << "tone 3 sounds";
+         const size_t start = static_cast<size_t>(first - tone3_level.begin());
+         EXPECT_GE(start, 48u) << "after its two rests of 24 frames";
+         EXPECT_LE(start, 50u);
+         EXPECT_EQ(tone3_period[start], 0x047);
+         EXPECT_EQ(tone3_level[start], 4);
+         ASSERT_LT(start + 20, tone3_level.size());
+         for (size_t f = start + 1; f < start + 20; f++) {
+             EXPECT_EQ(tone3_period[f], 0x047) << "frame " << f;
+             EXPECT_GE(tone3_level[f], tone3_level[f - 1]) << "frame " << f;
+         }
+         EXPECT_GT(tone3_level[start + 19], tone3_level[start]) << "swept down in volume";
+         int tone2_heard = 0;
+         for (size_t f = start; f < start + 20; f++)
+             if (tone2_level[f] < 15 && tone2_period[f] != 0x047) tone2_heard++;
+         EXPECT_GE(tone2_heard, 10) << "tone 2 plays its own line";
+         // Left: the player stops its areas and the channels fall silent.
+         play(10, [&](int) { return left; });
+         EXPECT_TRUE(screen_shows("MUSIC STOP"));
+         play(60, nullptr, [](int f) {
+             for (int ch = 0; ch < 4; ch++) EXPECT_EQ(psg_level(ch), 15) << "frame " << f;
+         });
+         // And the program still runs: right starts the music again.
+         play(70, [&](int f) { return f < 10 ? right : 0; });
+         EXPECT_TRUE(screen_shows("MUSIC PLAY"));
+         EXPECT_LT(psg_level(2), 15) << "tone 3 sounds again";
+     }},
+
+
 };
 
 // A failing row names its program.

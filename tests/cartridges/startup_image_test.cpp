@@ -78,7 +78,7 @@ TEST(StartupImage, EveryServiceAndFixedHelperIsARoutine) {
         targets.insert(target);
     }
     EXPECT_EQ(targets.size(), (TABLE_LAST - TABLE_FIRST) / 3 + 1) << "one routine per entry";
-    for (unsigned helper : {0x0190u, 0x019Bu, 0x01A6u, 0x01B1u, 0x080Bu, 0x0898u, 0x08C0u,
+    for (unsigned helper : {0x0190u, 0x019Bu, 0x01A6u, 0x01B1u, 0x0295u, 0x080Bu, 0x0898u, 0x08C0u,
                             0x1105u}) {
         EXPECT_NE(rom[helper], 0xC9) << std::hex << helper;
         EXPECT_NE(rom[helper], 0xFF) << std::hex << helper;
