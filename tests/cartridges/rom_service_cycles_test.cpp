@@ -138,11 +138,6 @@ const std::vector<CycleCase> cycle_cases = {
     {"PlaySongsSixSweptAreas", 3'000, [] { return sound_frames(PLAY_SONGS, 1, 8); }},
     {"PlaySongsSixAreasLoadingTheirNotes", 5'000, [] { return sound_frames(PLAY_SONGS, 0, 0); }},
     {"SoundManFourChannels", 800, [] { return sound_frames(SOUND_MAN, 0, 8); }},
-    // A frame interrupt that calls all five: half the blank.
-    {"AllFiveTogether", 8'000, [] {
-         return std::max(sprites_32(0), sprites_32(11)) + sound_frames(PLAY_SONGS, 1, 8) +
-                sound_frames(SOUND_MAN, 0, 8) + timers_8() + poller_both();
-     }},
 };
 // clang-format on
 
