@@ -66,8 +66,19 @@ struct SoundCase {
     int area0_song = ANY; // byte 0 of area 0 after the frames: channel << 6 | song, 0xFF
 };
 
+// A rest of `frames` (1-31) on tone 2, then a 2-frame note: silent for the rest's frames,
+// then heard. A rest keeps all five length bits.
+SoundCase long_rest(const char *name, int frames) {
+    std::vector<Heard> heard(static_cast<size_t>(frames), SILENT);
+    heard.insert(heard.end(), {{0x210, 0}, {0x210, 0}, SILENT});
+    return {name, {{0, {static_cast<uint8_t>(0xA0 | frames), 0x80, 0x10, 0x02, 2, 0x90}}}, {1}, 1,
+            heard, 0, 0xFF};
+}
+
 // clang-format off
 const std::vector<SoundCase> sound_cases = {
+    long_rest("RestOf16Frames", 16),
+    long_rest("RestOf31Frames", 31),
     {"SimpleNoteForItsLengthThenEnd",
      {{0, {0x40, 0xBE, 0x51, 3, 0x50}}}, {1}, 0,
      {{0x1BE, 5}, {0x1BE, 5}, {0x1BE, 5}, SILENT, SILENT}, 0, 0xFF},
