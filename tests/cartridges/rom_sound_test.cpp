@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "console/psg.h"
+#include "tests/cartridges/machine_runner.h"
 #include "tests/cartridges/rom_call.h"
+#include "tests/cartridges/test_cartridges.h"
 
 namespace {
 
@@ -210,6 +212,46 @@ TEST(RomSound, TurnOffSoundSilencesTheFourChannels) {
     call(0x1FD6);
     for (int ch = 0; ch < 4; ch++)
         EXPECT_EQ(psg_attenuation(ch), 15) << "channel " << ch;
+}
+
+// A cartridge that plays the engine as the kits' music players do (see kitsound.asm): it
+// loads items into data areas itself, stops areas by writing them and jumps to 0x0295
+// between PLAY_SONGS and SOUND_MAN. Tones 1 and 2, step by step.
+TEST(RomSound, KitsLoadAndStopAreasThemselvesAndJumpTo0295) {
+    runner::power_on_empty();
+    ASSERT_EQ(runner::load(OMBREL_CART_KITSOUND), 0);
+    struct Step {
+        Heard tone1, tone2;
+    };
+    const Heard music = {0x0C0, 5}, sfx = {0x155, 2};
+    std::vector<Step> want;
+    for (int step = 1; step <= 40; step++) {
+        Heard tone1 = step >= 34 ? SILENT : music;
+        if ((step >= 5 && step <= 10) || step == 26 || step == 27) tone1 = sfx;
+        Heard tone2 = SILENT;
+        if (step >= 14 && step <= 21) tone2 = {0x0AA, 4 + (step - 14) / 2};
+        want.push_back({tone1, tone2});
+    }
+    int last = 0;
+    for (int frame = 0; frame < 200 && last < 40; frame++) {
+        runner::frame();
+        const int step = runner::ram(0x7011);
+        if (step == last) continue;
+        ASSERT_EQ(step, last + 1) << "one step a frame";
+        last = step;
+        const Step &w = want[static_cast<size_t>(step - 1)];
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        EXPECT_EQ(psg_attenuation(0), w.tone1.attenuation);
+        if (w.tone1.period != ANY) {
+            EXPECT_EQ(psg_period(0), w.tone1.period);
+        }
+        EXPECT_EQ(psg_attenuation(1), w.tone2.attenuation);
+        if (w.tone2.period != ANY) {
+            EXPECT_EQ(psg_period(1), w.tone2.period);
+        }
+    }
+    EXPECT_EQ(last, 40) << "the cartridge kept running after each jump to 0x0295";
+    EXPECT_EQ(runner::ram(0x7000), 0xA5);
 }
 
 // The nibble helpers on (HL): the byte after, and Z and carry.
