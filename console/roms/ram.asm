@@ -40,6 +40,7 @@ S1_C0                   equ 0x73F0  ; controller 1, keypad side
 S1_C1                   equ 0x73F1  ; controller 2, keypad side
 VRAM_ADDR_TABLE         equ 0x73F2  ; VRAM addresses of the five tables, by table code (words)
 SOUND_AREAS             equ 0x73FC  ; number of sound data areas given to SOUND_INIT (0 none)
+TIMER_ROOM              equ 0x73FD  ; timer entries that fit before the data block (0xFF: no bound)
 SAVED_COUNT             equ 0x73FE  ; count copy of PUT_VRAM and GET_VRAM (word)
 ROM_RAM_SIZE            equ 0x7400 - STACK
 

@@ -14,12 +14,16 @@
 ;                      report (TEST_SIG_NUM counts them), so that the oldest is known
 ;   repeating, short   byte 1 the frames left, byte 2 the length
 ;   repeating, long    the address of its data bytes: the frames left, then the length (words)
-; The table has no size of its own. A request takes the first free entry (never used since
-; INIT_TIMER, or freed by FREE_SIGNAL); without one, the one-shot reported done the longest
-; ago, since the program is through with it (programs ask for a new one-shot on every tick
-; and never free the old one, in a table sized for the signals they hold); without one, the
-; table grows by one entry. A done one-shot the program has not tested yet keeps its entry
-; and its signal. So the table takes 3 bytes per signal in use at one time (a 16-byte table:
+; A request takes the first free entry (never used since INIT_TIMER, or freed by FREE_SIGNAL);
+; without one, the one-shot reported done the longest ago, since the program is through with
+; it; without one, a new entry while the table has room; once it has none, the first done
+; one-shot, tested or not. Programs ask for a new one-shot on every tick and never free the
+; old one, in a table sized for the signals they hold (os7lib's examples: two entries, the
+; data block right after them), and do not always test the old one first. The table's room
+; is known when the data block follows it: the entries that fit between the two (TIMER_ROOM,
+; set by INIT_TIMER); else it is taken to be unbounded. A done one-shot the program has not
+; tested keeps its entry and its signal while there is room. So the table takes 3 bytes per
+; signal in use at one time (a 16-byte table:
 ; 5 signals). The data block is handed out 4 bytes at a
 ; time from NEXT_TIMER_DATA_BYTE to long repeating timers only; freeing one moves the last
 ; data bytes handed out into its place, so the block takes 4 bytes per long repeating timer
@@ -42,11 +46,32 @@ T_DONE_BIT      equ 4
 T_LAST_BIT      equ 3
 T_REPORTED_BIT  equ 2
 
-; INIT_TIMER: HL = timer table, DE = timer data block. Leaves one free, last entry.
+; INIT_TIMER: HL = timer table, DE = timer data block. Leaves one free, last entry, and the
+; table's room in TIMER_ROOM: (DE - HL) / 3 entries, at least 1, when the block follows the
+; table, else 0xFF.
 init_timer:
         ld (TIMER_TABLE_BASE), hl
         ld (NEXT_TIMER_DATA_BYTE), de
         ld (hl), T_LAST
+        ex de, hl
+        or a
+        sbc hl, de
+        ld a, 0xFF
+        jr c, init_timer_room
+        ld de, 3
+        xor a
+init_timer_count:
+        sbc hl, de                  ; carry is clear here
+        jr c, init_timer_counted
+        inc a
+        jr nz, init_timer_count
+        dec a                       ; 255 and more
+init_timer_counted:
+        or a
+        jr nz, init_timer_room
+        inc a
+init_timer_room:
+        ld (TIMER_ROOM), a
         ret
 
 ; Finds the entry of signal A. Returns HL = the entry, or carry set when the table has no
@@ -100,7 +125,7 @@ request_find:
         jr request_find
 request_none_free:
         inc d
-        jr z, request_append
+        jr z, request_none_reported
         dec d
         ld c, d
         ld e, d
@@ -110,6 +135,37 @@ request_none_free:
         add hl, de
         add hl, de
         jr request_fill
+; HL = the last entry, C = its signal. A new entry while there is room for it.
+request_none_reported:
+        ld a, (TIMER_ROOM)
+        dec a
+        cp c
+        jr z, request_full
+        jr nc, request_append
+request_full:
+        push hl
+        push bc
+        ld hl, (TIMER_TABLE_BASE)
+        ld c, 0
+request_done_find:
+        ld a, (hl)
+        and T_IN_USE | T_REPEAT | T_DONE
+        cp T_IN_USE | T_DONE
+        jr z, request_done_found
+        bit T_LAST_BIT, (hl)
+        jr nz, request_done_none
+        inc hl
+        inc hl
+        inc hl
+        inc c
+        jr request_done_find
+request_done_found:
+        pop de
+        pop de
+        jr request_fill
+request_done_none:
+        pop bc
+        pop hl
 request_append:
         push hl                     ; the last entry so far
         inc hl

@@ -223,32 +223,56 @@ TEST(Timers, ARequestTakesAFreeEntryThenTheOldestReportedOneShot) {
     }
 }
 
-// os7lib's examples: a repeating timer, and on each of its ticks a new one-shot that is
-// tested until done and never freed, in a table of two entries (6 bytes).
+// os7lib's examples: a repeating timer, and on each of its ticks a new one-shot that is never
+// freed, in a table of two entries (6 bytes) with the data block right after it. Whether the
+// program tests the old one-shot until done or not, the table holds.
 TEST(Timers, ANewOneShotEachTickNeverFreedStaysInATableOfTwo) {
-    power_on();
-    const uint16_t table = 0x7040;
-    const Bytes guard = {0xA5, 0x5A, 0xA5};
-    poke(table + 6, guard);
-    init_timers(table, 0x7060);
-    const uint8_t tick = request(8, true);
-    int shots = 0, done = 0;
-    uint8_t shot = 0xFF;
-    for (int f = 1; f <= 403; f++) { // ticks at 8, 16 .. 400
-        call(TIME_MGR);
-        if (shot != 0xFF && signalled(shot)) {
-            done++;
-            shot = 0xFF;
+    for (bool tested : {true, false}) {
+        SCOPED_TRACE(tested ? "tested until done" : "never tested");
+        power_on();
+        const uint16_t table = 0x7040, data = table + 6;
+        const Bytes guard = {0xA5, 0x5A, 0xA5, 0x5A};
+        poke(data, guard); // no long timers: the data block is never written
+        init_timers(table, data);
+        const uint8_t tick = request(8, true);
+        int shots = 0, done = 0;
+        uint8_t shot = 0xFF;
+        for (int f = 1; f <= 403; f++) { // ticks at 8, 16 .. 400
+            call(TIME_MGR);
+            if (tested && shot != 0xFF && signalled(shot)) {
+                done++;
+                shot = 0xFF;
+            }
+            if (signalled(tick)) {
+                shot = request(3, false);
+                EXPECT_EQ(shot, 1) << "frame " << f;
+                shots++;
+            }
+            ASSERT_EQ(peek(data, 4), guard) << "after the table, frame " << f;
         }
-        if (signalled(tick)) {
-            shot = request(3, false);
-            EXPECT_EQ(shot, 1) << "frame " << f;
-            shots++;
-        }
-        ASSERT_EQ(peek(table + 6, 3), guard) << "after the table, frame " << f;
+        EXPECT_EQ(shots, 50);
+        EXPECT_EQ(done, tested ? 50 : 0);
     }
-    EXPECT_EQ(shots, 50);
-    EXPECT_EQ(done, 50);
+}
+
+// The table's room comes from the data block placed after it: a done one-shot not yet tested
+// keeps its signal while a new entry fits, and is taken once none does.
+TEST(Timers, AnUntestedOneShotIsTakenOnlyWhenTheTableIsFull) {
+    power_on();
+    init_timers(0x7040, 0x7040 + 9); // room for 3
+    EXPECT_EQ(request(1, false), 0);
+    EXPECT_EQ(request(1, false), 1);
+    call(TIME_MGR);
+    EXPECT_EQ(request(5, false), 2) << "the done ones keep their signals";
+    EXPECT_EQ(request(5, false), 0) << "full: the first done one-shot";
+    EXPECT_EQ(request(5, false), 1);
+    EXPECT_EQ(request(5, false), 3) << "nothing done: the table grows all the same";
+    EXPECT_TRUE(signalled(2) == false);
+    init_timers(0x7080, 0x7040); // the data block before the table: no bound known
+    EXPECT_EQ(request(1, false), 0);
+    call(TIME_MGR);
+    EXPECT_EQ(request(1, false), 1);
+    EXPECT_TRUE(signalled(0)) << "its signal kept";
 }
 
 TEST(Timers, ServicesBeforeInitTimerTouchNoMemory) {

@@ -112,17 +112,15 @@ void keep_service_ram_across_the_interrupt() {
 }
 
 // The changes of a program that renews an 8-frame one-shot each time it sees one run out,
-// from its third change on: as the program runs, no later than 8 frames apart, and mostly 8;
-// with the interrupt keeping the service routine's RAM, exactly 8 apart.
+// from its third change on: as the program runs, no later than 8 frames apart (how many come
+// early depends on where the interrupt falls in the program's own service routine, which any
+// change in a service's length moves, and on the signals its lost ticks leave behind); with
+// the interrupt keeping the service routine's RAM, exactly 8 apart.
 void expect_eight_frame_ticks(const char *file, const Generators &as_is,
                               const std::function<void(const Generators &)> &shapes) {
     shapes(as_is);
-    size_t on_time = 0;
-    for (size_t i = 2; i < as_is.when.size(); i++) {
+    for (size_t i = 2; i < as_is.when.size(); i++)
         EXPECT_LE(as_is.when[i] - as_is.when[i - 1], 8) << "change " << i;
-        on_time += as_is.when[i] - as_is.when[i - 1] == 8;
-    }
-    EXPECT_GE(2 * on_time, as_is.when.size()) << "most changes come on time";
 
     ASSERT_EQ(load(os7_path(file)), 0);
     keep_service_ram_across_the_interrupt();
