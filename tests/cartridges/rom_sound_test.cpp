@@ -186,6 +186,26 @@ TEST(RomSound, InitMarksEveryAreaOfTheBlockAndLeavesTheSpareByte) {
         EXPECT_EQ(psg_attenuation(ch), 15) << "channel " << ch;
 }
 
+// The block ends after the number of areas SOUND_INIT was given, whatever the items write
+// into the last area (a doubly swept note fills all ten bytes); the bytes after it, here
+// looking like an active area on tone 1, are never played.
+TEST(RomSound, BlockEndsAfterItsLastAreaWhateverItsItemWrites) {
+    power_on();
+    poke(area(2), {0x41, 0x00, 0x85, 0x10, 0x00, 9, 0, 0, 0, 0});
+    init_sound({{0, {0x40, 0x00, 0xF0, 1, 0x50}}, {1, {0x83, 0x00, 0x03, 4, 0x11, 0x20, 0x13, 0x11, 0x90}}},
+               2);
+    play_it(2);
+    for (int f = 1; f <= 5; f++) {
+        sound_frame();
+        EXPECT_EQ(psg_attenuation(0), 15) << "frame " << f << ": nothing owns tone 1";
+        for (int ch = 0; ch < 4; ch++)
+            EXPECT_NE(peek_word(static_cast<uint16_t>(PTR_TO_S_ON_0 + 2 * ch)), area(2))
+                << "frame " << f << ", channel " << ch;
+    }
+    EXPECT_EQ(peek(area(1) + 9), 0x11) << "the last area's +9 is the item's";
+    EXPECT_EQ(peek(area(2), 10), Bytes({0x41, 0x00, 0x85, 0x10, 0x00, 9, 0, 0, 0, 0}));
+}
+
 // Each write of the noise control restarts the noise shift register, so the engine writes it
 // only when the control changes.
 TEST(RomSound, NoiseControlIsWrittenOnlyWhenItChanges) {
