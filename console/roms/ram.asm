@@ -34,6 +34,7 @@ NEXT_TIMER_DATA_BYTE    equ 0x73D5  ; next free byte of the timer data block (wo
 DBNCE_BUFF              equ 0x73D7  ; debounce state, 20 bytes
 SPIN_SW0_CT             equ 0x73EB  ; spinner count of controller 1
 SPIN_SW1_CT             equ 0x73EC  ; spinner count of controller 2
+PUTOBJ_GIVING           equ 0x73ED  ; non-zero while PUTOBJ gives the frame interrupt back
 S0_C0                   equ 0x73EE  ; controller 1, joystick side (1 = pressed)
 S0_C1                   equ 0x73EF  ; controller 2, joystick side
 S1_C0                   equ 0x73F0  ; controller 1, keypad side

@@ -35,13 +35,18 @@ init_writer_size:
 
 ; PUTOBJ: IX = object, B = background combination (mobile objects). With DEFER_WRITES set and
 ; a queue given to INIT_WRITER, only queues the object for WRITER.
-; While it draws, the frame interrupt is held off (R1 from its copy at VDP_MODE_WORD, without
-; the interrupt bit): a program's NMI that reads the status between the two bytes of a VRAM
-; address would send the following reads and writes astray. Should the NMI come between the
-; two bytes of that R1 write, the data read after it drops the half-written pair, and the
-; frame's NMI has then been taken already. The status is read first (and kept in
-; VDP_STATUS_BYTE): a frame flag still set means PUTOBJ runs inside that frame's NMI, where
-; nothing is held, since giving the interrupt back would start the NMI again.
+; While it draws, the frame interrupt is held off through the interrupt bit of R1 (written
+; from its copy at VDP_MODE_WORD): a program's NMI that reads the status between the two bytes
+; of a VRAM address would send the following reads and writes astray. The status itself is
+; never read, so the sprite-collision and fifth-sprite flags stay for the program's frame
+; interrupt. Giving the interrupt back with the frame flag set raises it: a frame that passed
+; while PUTOBJ drew gets its NMI then, once, and a PUTOBJ in that NMI holds nothing
+; (PUTOBJ_GIVING says so), since giving the interrupt back again, before the handler has read
+; the status, would start the handler again. Should the NMI come between the two bytes of the
+; holding R1 write, the data read after it drops the half-written pair, and the frame's NMI
+; has then been taken already. A PUTOBJ that the frame interrupt calls first, before it reads
+; the status, cannot tell that the frame flag is set: giving the interrupt back then starts
+; the handler once more, within which PUTOBJ holds nothing, so it goes no deeper.
 putobj:
         ld a, (DEFER_WRITES)
         or a
@@ -53,16 +58,21 @@ putobj_now:
         ld a, (VDP_R1_COPY)
         bit 5, a
         jp z, draw_object
-        in a, (VDP_CTRL)
-        ld (VDP_STATUS_BYTE), a
-        rla
-        jp c, draw_object
+        ld a, (PUTOBJ_GIVING)
+        or a
+        jp nz, draw_object
         ld a, (VDP_R1_COPY)
         and 0xDF
         call putobj_r1
         in a, (VDP_DATA)
         call draw_object
+        ld a, 1
+        ld (PUTOBJ_GIVING), a
         ld a, (VDP_R1_COPY)
+        call putobj_r1
+        xor a
+        ld (PUTOBJ_GIVING), a
+        ret
 putobj_r1:
         out (VDP_CTRL), a
         ld a, 0x81

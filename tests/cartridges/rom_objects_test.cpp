@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "console/tesquin.h"
 #include "console/vdp.h"
+#include "cpu/z80.h"
 #include "tests/cartridges/rom_call.h"
 
 namespace {
@@ -465,22 +467,100 @@ void counting_nmi() {
     poke(NMI_COUNT, {0});
 }
 
-TEST(RomObjects, PutobjHoldsTheFrameInterruptOffButNeverRestartsTheOneBeingServed) {
-    // In the main program (no frame flag): nothing is taken and R1 is given back whole.
+TEST(RomObjects, PutobjHoldsTheFrameInterruptOffAndLeavesTheStatusFlags) {
+    // In the main program (no frame flag): nothing is taken, R1 is given back whole, and the
+    // collision and fifth-sprite flags stay for the program's frame interrupt.
     sprite_fixture();
     counting_nmi();
     place(S_STATUS, 0, 10, 10);
+    vdp_status |= 0x60;
     putobj(S_OBJECT);
     EXPECT_EQ(peek(NMI_COUNT), 0) << "no frame passed";
     EXPECT_EQ(vdp_registers[1], 0xE0) << "R1 given back";
-    // Inside the frame's NMI (its flag still set, the handler has not read the status yet):
-    // giving the interrupt back must not start the NMI a second time.
-    vdp_status |= 0x80;
+    EXPECT_EQ(vdp_status & 0x60, 0x60) << "the status is not read";
+    // A frame that ends while the interrupt is held: its NMI comes as R1 is given back, once.
+    vdp_status = 0x80;
     putobj(S_OBJECT);
-    EXPECT_EQ(peek(NMI_COUNT), 0);
-    EXPECT_EQ(peek(0x73C5) & 0x80, 0x80) << "the status read is kept in VDP_STATUS_BYTE";
+    EXPECT_EQ(peek(NMI_COUNT), 1);
     EXPECT_EQ(vdp_registers[1], 0xE0);
 }
+
+// A program of our own around PUTOBJ, run frame by frame: its main loop draws the sprite
+// object over and over (or waits), and its frame interrupt (optionally drawing the object
+// itself before anything else) reads the status, counts itself and counts the frames whose
+// status shows the collision of the object's sprite with another one placed on it.
+constexpr uint16_t MAIN_LOOP = 0x8E00, HANDLER = 0x8F00, COLLISIONS = 0x7032;
+
+void putobj_program(bool main_draws, bool nmi_draws) {
+    sprite_fixture();
+    activate(S_OBJECT, true);
+    place(S_STATUS, 0, 100, 50);
+    Bytes attributes;
+    for (int slot = 0; slot < 32; slot++)
+        attributes.insert(attributes.end(), {0xC0, 0, 0, 0}); // below the screen
+    attributes[0] = 49;                                        // slot 0 on the object's place
+    attributes[1] = 100;
+    attributes[2] = S_FIRST;
+    attributes[3] = 0x0F;
+    for (int i = 0; i < 4; i++) // the object's own slot as its first draw leaves it
+        attributes[4 * S_INDEX + i] = Bytes{49, 100, S_FIRST, 0x06}[i];
+    set_vram(SPRITE_ATTRIBUTES, attributes);
+    const Bytes draw = {0xDD, 0x21, lo(S_OBJECT), hi(S_OBJECT), 0x06, 0x00, 0xCD, 0xFA, 0x1F};
+    Bytes main = draw;
+    main.insert(main.end(), {0x18, static_cast<uint8_t>(-static_cast<int>(main.size()) - 2)});
+    poke(MAIN_LOOP, main_draws ? main : Bytes{0x18, 0xFE});
+    Bytes handler = {0xF5, 0xC5, 0xD5, 0xE5, 0xDD, 0xE5, 0xFD, 0xE5}; // push af .. iy
+    if (nmi_draws) handler.insert(handler.end(), draw.begin(), draw.end());
+    handler.insert(handler.end(), {
+                                      0xDB, 0xBF,             // in a, (0xBF)
+                                      0xE6, 0x20,             // and 0x20
+                                      0x28, 0x04,             // jr z, +4
+                                      0x21, lo(COLLISIONS), hi(COLLISIONS), 0x34, // inc (COLLISIONS)
+                                      0x21, lo(NMI_COUNT), hi(NMI_COUNT), 0x34,   // inc (NMI_COUNT)
+                                      0xFD, 0xE1, 0xDD, 0xE1, 0xE1, 0xD1, 0xC1, 0xF1, // pop iy .. af
+                                      0xED, 0x45,             // retn
+                                  });
+    poke(HANDLER, handler);
+    poke(0x8021, {0xC3, lo(HANDLER), hi(HANDLER)});
+    call(0x1FD9, {.bc = 0x01E0}); // WRITE_REGISTER: R1 = 0xE0, display and frame interrupt on
+    poke(NMI_COUNT, {0, 0, 0});
+    z80_context.sp.w.l = 0x73B0;
+    z80_context.pc.w.l = MAIN_LOOP;
+}
+
+struct ProgramCase {
+    const char *name;
+    bool main_draws, nmi_draws;
+    int fewest, most; // frame interrupts per frame
+};
+
+void PrintTo(const ProgramCase &c, std::ostream *os) { *os << c.name; }
+
+class PutobjPrograms : public testing::TestWithParam<ProgramCase> {};
+
+// The collision flag reaches the frame interrupt every frame. Drawn from the main loop, each
+// frame gets one interrupt. A handler that draws first, before it reads the status, runs once
+// more as PUTOBJ gives the interrupt back (the frame flag is still set and PUTOBJ cannot see
+// it without reading the status); within that run PUTOBJ holds nothing, so it goes no deeper.
+TEST_P(PutobjPrograms, TheFrameInterruptSeesEveryCollisionAndNeverNestsDeeper) {
+    const ProgramCase &c = GetParam();
+    putobj_program(c.main_draws, c.nmi_draws);
+    constexpr int frames = 30;
+    std::vector<Pixel555> picture(256 * 192); // drawn lines are where sprites collide
+    for (int f = 0; f < frames; f++) tesquin_run_frame(picture.data());
+    EXPECT_GE(peek(NMI_COUNT), c.fewest * frames);
+    EXPECT_LE(peek(NMI_COUNT), c.most * frames);
+    EXPECT_EQ(peek(COLLISIONS), frames) << "the collision flag reaches the frame interrupt";
+    EXPECT_EQ(vram(SPRITE_ATTRIBUTES + 4 * S_INDEX, 4), (Bytes{49, 100, S_FIRST, 0x06}));
+    EXPECT_GE(z80_context.sp.w.l, 0x73A0) << "the stack did not run away";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rom, PutobjPrograms,
+    testing::Values(ProgramCase{"DrawingInTheMainLoop", true, false, 1, 1},
+                    ProgramCase{"DrawingFirstInTheFrameInterrupt", false, true, 2, 2},
+                    ProgramCase{"DrawingInBoth", true, true, 1, 2}),
+    [](const testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
 
 // ---- Deferred writes ---------------------------------------------------------------------
 
