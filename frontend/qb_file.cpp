@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +83,17 @@ std::string parent_folder(const std::string &path) {
     return cut == 0 ? "/" : path.substr(0, cut);
 }
 
+// A state file (the Freeze panel's extension) opened as a cartridge: what it is and how it is
+// used. A state holds no cartridge, so it is defrosted into its game once that runs.
+constexpr const char *kStateNotCartridge =
+    "It is a game state, not a cartridge image: open its game first, then choose Options > "
+    "Defrost Game State... and pick this file.";
+
+bool is_state_name(const char *path) {
+    const size_t n = strlen(path);
+    return n > 4 && strcasecmp(path + n - 4, ".frz") == 0;
+}
+
 // The checks of a cartridge file before the console is asked to open it: the loader reads it
 // (the first zip entry, a gzip stream or a plain regular file, never blocking) and the console's
 // filter accepts its header. Empty when the file can be used, else the reason, as a sentence.
@@ -95,7 +107,7 @@ std::string cartridge_problem(const char *path) {
     if (gConfigParameters->handle_openfilter) {
         int64_t size = int64_t(length);
         if (!gConfigParameters->handle_openfilter(0, 0, header, &size))
-            return "It is not a cartridge image.";
+            return is_state_name(path) ? kStateNotCartridge : "It is not a cartridge image.";
     }
     return "";
 }

@@ -6,7 +6,7 @@ OMBREL_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins libqt6opengl6-dev qt6-image-formats-plugins
   libsdl2-dev libx11-dev fonts-dejavu-core
-  xvfb xauth xdotool
+  xvfb xauth xdotool desktop-file-utils
 )
 
 # What `./test.sh --clang` needs on top: the compiler, installed only when that option is used.

@@ -419,6 +419,10 @@ TEST_F(Files, UnusableFilesLeaveTheRunningGameAndSayWhy) {
         {(dir / "gone.col").string(), "It cannot be read: No such file or directory."},
         {fifo, "It cannot be read: it is not a regular file."},
         {(dir / "folder.col").string(), "It is a folder, not a cartridge image."},
+        // A game state, as the console writes it: a gzip stream that starts with its magic.
+        {gz("Game State.frz", std::string("rbmO\0\0\0\0", 8) + std::string(2000, '\0'), 0),
+         "It is a game state, not a cartridge image: open its game first, then choose "
+         "Options > Defrost Game State... and pick this file."},
     };
     for (const Case &c : cases) {
         fake_reset();

@@ -1,7 +1,7 @@
 #!/bin/sh
 # A staged install (DESTDIR) of the build given as $1: the program, its desktop entry, the MIME
-# types its entry names and the icon it names are where the freedesktop.org rules look, and
-# the installed program runs.
+# types its entry names and the icon it names are where the freedesktop.org rules look, the
+# entry passes desktop-file-validate, and the installed program runs.
 set -eu
 build=$1
 stage=$(mktemp -d /tmp/ombrel-install-XXXXXX)
@@ -37,6 +37,17 @@ for g in '*.col' '*.rom' '*.col.gz' '*.rom.gz' '*.col.zip' '*.rom.zip' '*.frz'; 
   grep -qF "<glob pattern=\"$g\"" "$types" || fail "no MIME glob for $g"
 done
 grep -q '<svg ' "$icon" || fail "the icon is not an SVG picture"
+
+# The entry as the desktop's own validator sees it (scripts/deps.sh installs it).
+if command -v desktop-file-validate >/dev/null 2>&1; then
+  problems=$(desktop-file-validate "$entry" 2>&1) || fail "entry: desktop-file-validate: $problems"
+  [ -z "$problems" ] || fail "entry: desktop-file-validate: $problems"
+else
+  echo "install: desktop-file-validate is not installed; the entry was not validated" >&2
+fi
+# Game states carry the program's icon but are not opened through the entry: a state holds
+# no cartridge, so it is defrosted into its running game from the Options menu.
+case ";$mime" in *";application/x-ombrel-state;"*) fail "entry: claims game states" ;; esac
 
 # The installed program answers without a display.
 "$program" --version | grep -q '^Ombrel v' || fail "the installed program does not run"
