@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the emulator: ./run.sh [cartridge]
+# Installs what is missing, builds the program (not the tests: ./test.sh builds those), and
+# runs it: ./run.sh [cartridge]
 set -euo pipefail
 # Cartridge paths are taken relative to where the script was called from.
 args=()
@@ -9,10 +10,5 @@ done
 cd "$(dirname "$0")"
 source scripts/deps.sh
 ombrel_install_deps
-ombrel_build
-program=build/frontend/ombrel
-if [ ! -x "$program" ]; then
-  echo "The desktop program is not built yet: only the libraries and their tests exist so far."
-  exit 1
-fi
-exec "$program" ${args[@]+"${args[@]}"}
+ombrel_build_targets ombrel
+exec build/frontend/ombrel ${args[@]+"${args[@]}"}

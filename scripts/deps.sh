@@ -44,6 +44,18 @@ ombrel_build() {
   ombrel_build_in build "$@"
 }
 
+# Configures ./build (once) and builds only the targets given: run.sh's program without the
+# tests and benchmarks, which are test.sh's.
+ombrel_build_targets() {
+  local jobs target targets=()
+  jobs=$(nproc 2>/dev/null || echo 2)
+  if [ ! -f build/build.ninja ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+  fi
+  for target in "$@"; do targets+=(--target "$target"); done
+  cmake --build build -j "$jobs" ${targets[@]+"${targets[@]}"}
+}
+
 # Configures (once) and builds the tree in the folder given first; the other arguments go to
 # the configuring cmake.
 ombrel_build_in() {
