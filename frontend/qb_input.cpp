@@ -11,6 +11,7 @@
 
 uint8_t gKeyState[MAX_KEYS];
 uint8_t gKeyLatch[MAX_KEYS];
+uint8_t gKeyTapped[MAX_KEYS];
 
 int32_t stored_key_count = 0;
 uint16_t gStoredKeyChars[MAX_STORED_KEYS];
@@ -23,6 +24,19 @@ namespace {
 
 // Physical modifier keys held and the Caps Lock state.
 QBModifierTracker pModifiers = {0, 0, 0};
+// Keys that went down since the last frame read the keys.
+uint8_t pKeyUnread[MAX_KEYS];
+
+void prvKeyPress(uint32_t code) {
+    gKeyState[code] = 1;
+    pKeyUnread[code] = 1;
+}
+
+void prvKeyRelease(uint32_t code) {
+    // A press no frame has read yet still reaches the next one.
+    if (pKeyUnread[code]) gKeyTapped[code] = 1;
+    gKeyState[code] = gKeyLatch[code] = 0;
+}
 
 QBKeyProc prvKeyDownProc() {
     return gConfigParameters ? gConfigParameters->handle_keydown : nullptr;
@@ -44,6 +58,8 @@ void prvRemoveStored(int32_t i) {
 void fKeysReleaseAll() {
     memset(gKeyState, 0, sizeof gKeyState);
     memset(gKeyLatch, 0, sizeof gKeyLatch);
+    memset(gKeyTapped, 0, sizeof gKeyTapped);
+    memset(pKeyUnread, 0, sizeof pKeyUnread);
     // Releases that happen while the keyboard is elsewhere are never seen: forget the held
     // modifiers too. The Caps Lock state is the keyboard's and stays.
     pModifiers.held = 0;
@@ -67,7 +83,7 @@ void fInputKeyCodeDown(uint32_t code, uint16_t character) {
             down(code, character);
         }
     }
-    if (!prvRaw() && code < uint32_t(MAX_KEYS)) gKeyState[code] = 1;
+    if (!prvRaw() && code < uint32_t(MAX_KEYS)) prvKeyPress(code);
 }
 
 void fInputKeyCodeUp(uint32_t code, uint16_t character) {
@@ -108,7 +124,7 @@ void fInputKeyCodeUp(uint32_t code, uint16_t character) {
             up(code, stored);
         }
     }
-    if (!prvRaw() && code < uint32_t(MAX_KEYS)) gKeyState[code] = gKeyLatch[code] = 0;
+    if (!prvRaw() && code < uint32_t(MAX_KEYS)) prvKeyRelease(code);
 }
 
 void fInputFlagsChanged(uint32_t flags) {
@@ -116,9 +132,9 @@ void fInputFlagsChanged(uint32_t flags) {
         for (const QBModifier &m : QB_MODIFIERS) {
             const bool set = (flags & m.flag) != 0;
             if (gKeyState[m.code] == 1 && !set)
-                gKeyState[m.code] = gKeyLatch[m.code] = 0;
+                prvKeyRelease(m.code);
             else if (gKeyState[m.code] == 0 && set)
-                gKeyState[m.code] = 1;
+                prvKeyPress(m.code);
         }
         return;
     }
@@ -134,6 +150,19 @@ void fInputFlagsChanged(uint32_t flags) {
             gKeyLatch[m.code] = 1;
             down(m.code, 0);
         }
+    }
+}
+
+uint8_t fKeyDownForFrame(int32_t code) {
+    if (code < 0 || code >= MAX_KEYS) return 0;
+    return gKeyState[code] | gKeyTapped[code];
+}
+
+void fKeysFrameDone() {
+    for (int32_t code = 0; code < MAX_KEYS; code++) {
+        if (gKeyTapped[code] && !gKeyState[code]) gKeyLatch[code] = 0;
+        gKeyTapped[code] = 0;
+        pKeyUnread[code] = 0;
     }
 }
 

@@ -12,8 +12,18 @@
 
 extern uint8_t gKeyState[MAX_KEYS]; // 1 while the key is down
 extern uint8_t gKeyLatch[MAX_KEYS]; // a quick key fired; cleared when the key goes up
+// 1 for a key pressed and released again since the last frame read the keys: a tap shorter
+// than a frame still counts for the next frame, once.
+extern uint8_t gKeyTapped[MAX_KEYS];
 
-void fKeysReleaseAll(); // every key up, every latch clear
+void fKeysReleaseAll(); // every key up, every latch clear, no tap pending
+
+// The main loop's side, once per frame: a key counts as down for the frame while it is down or
+// was tapped since the last frame (a code outside the table reads as up) ...
+uint8_t fKeyDownForFrame(int32_t code);
+// ... and after the frame has acted on the keys, the taps are spent: a tapped key that is up
+// again loses the latch its quick key set during the frame.
+void fKeysFrameDone();
 
 // View event handlers. A key event carries its X11 key code (0 when it has none), Qt's key value,
 // the first UTF-16 unit of its text (0 for none) and whether it is an auto-repeat, which is

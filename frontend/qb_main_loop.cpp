@@ -50,12 +50,6 @@ void fMainLoopBecomeActive() {
     fKeysReleaseAll();
 }
 
-static uint8_t prvKeyDown(int32_t keyCode) {
-    // A code outside the table (only a damaged table holds one) reads as no key.
-    if (keyCode < 0 || keyCode >= MAX_KEYS) return 0;
-    return gKeyState[keyCode];
-}
-
 static uint8_t prvLatched(int32_t keyCode) {
     if (keyCode < 0 || keyCode >= MAX_KEYS) return 0;
     return gKeyLatch[keyCode];
@@ -104,41 +98,9 @@ static uint8_t prvQuickQuit(const QBButton *b) {
     return 0;
 }
 
-void fTimerTick() {
-    if (gPaused) return;
-    QBConfigParameters *cfg = gConfigParameters;
-    if (!cfg) return;
-
-    // Frame counting: the ticks since the last update, the updating tick included.
-    const double now = platform_clock_now();
-    if (now - gLastRateTime >= 1.0) {
-        gLastRateTime = now;
-        fFrameRateUpdate(int32_t(gTickCount));
-        gTickCount = 1;
-    } else {
-        gTickCount++;
-    }
-
-    gBackBufferIndex = gBackBufferIndex == 1 ? 0 : 1;
-    const uint32_t index = gBackBufferIndex;
-
-    int16_t *sound = nullptr;
-    if (cfg->uses_sound && fPrefsGetBool(QB_PREF_SOUND_ENABLED)) {
-        if (!gTurboActive || !fSoundBacklogged()) sound = fSoundNextBuffer();
-    }
-
-    for (QBButton *b = cfg->buttons; b && b->name; b++)
-        b->state = prvKeyDown(b->keyCode);
-
-    // The thread never scales a buffer the console is drawing into.
-    fRenderTakeBackBuffer(index);
-    if (cfg->handle_frame) cfg->handle_frame(gBackVideoBuffer[index], sound);
-    if (sound) fSoundCommitBuffer();
-
-    fRenderFrameReady(index);
-    fRenderSignalThread();
-    fViewDrawNow();
-
+// The special buttons, after the frame: turbo, the quick keys (each fires once per press, held
+// back by its latch) and quick quit.
+static void prvSpecialButtons(QBConfigParameters *cfg, double now) {
     if (!cfg->buttons || !cfg->buttons[0].name) return;
     for (QBButton *b = cfg->buttons; b->name; b++) {
         if (prvLatched(b->keyCode)) continue;
@@ -174,4 +136,45 @@ void fTimerTick() {
         default: break; // controller inputs and full screen: nothing here
         }
     }
+}
+
+void fTimerTick() {
+    if (gPaused) return;
+    QBConfigParameters *cfg = gConfigParameters;
+    if (!cfg) return;
+
+    // Frame counting: the ticks since the last update, the updating tick included.
+    const double now = platform_clock_now();
+    if (now - gLastRateTime >= 1.0) {
+        gLastRateTime = now;
+        fFrameRateUpdate(int32_t(gTickCount));
+        gTickCount = 1;
+    } else {
+        gTickCount++;
+    }
+
+    gBackBufferIndex = gBackBufferIndex == 1 ? 0 : 1;
+    const uint32_t index = gBackBufferIndex;
+
+    int16_t *sound = nullptr;
+    if (cfg->uses_sound && fPrefsGetBool(QB_PREF_SOUND_ENABLED)) {
+        if (!gTurboActive || !fSoundBacklogged()) sound = fSoundNextBuffer();
+    }
+
+    // A code outside the table (only a damaged table holds one) reads as no key; a key tapped
+    // since the last frame reads as down for this one.
+    for (QBButton *b = cfg->buttons; b && b->name; b++)
+        b->state = fKeyDownForFrame(b->keyCode);
+
+    // The thread never scales a buffer the console is drawing into.
+    fRenderTakeBackBuffer(index);
+    if (cfg->handle_frame) cfg->handle_frame(gBackVideoBuffer[index], sound);
+    if (sound) fSoundCommitBuffer();
+
+    fRenderFrameReady(index);
+    fRenderSignalThread();
+    fViewDrawNow();
+
+    prvSpecialButtons(cfg, now);
+    fKeysFrameDone();
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <poll.h>
@@ -265,6 +266,26 @@ TEST_F(ProgramUnderXvfb, TabAndCapsLockWorkAsButtons) {
         << "Tab held: " << c.r << "," << c.g << "," << c.b;
     key("keyup", "Tab");
     EXPECT_TRUE(waitFor(5, [&] { return blue(c = centre()); }));
+    EXPECT_EQ(quickQuit(), 0);
+}
+
+// A key sent by an automation tool goes down and up at once, between two frames: the quick
+// freeze key (F7) sent so still freezes the game, into its quick state file.
+TEST_F(ProgramUnderXvfb, QuickFreezeKeyTappedByAToolFreezes) {
+    start(OMBREL_CART_INPUT);
+    Rgb c;
+    ASSERT_TRUE(waitFor(10, [&] { return blue(c = centre()); }));
+    const std::filesystem::path states = tmp + "/data/Quenlaven/Ombrel/Saved States";
+    auto stateFiles = [&] {
+        int n = 0;
+        std::error_code ignored;
+        for (const auto &e : std::filesystem::directory_iterator(states, ignored))
+            n += e.path().extension() == ".frz";
+        return n;
+    };
+    EXPECT_EQ(stateFiles(), 0);
+    key("key", "F7");
+    EXPECT_TRUE(waitFor(5, [&] { return stateFiles() == 1; })) << "no quick state written";
     EXPECT_EQ(quickQuit(), 0);
 }
 

@@ -1,12 +1,16 @@
 // The main loop's tick with a fake clock, console, sound ring and timer: quick quit, the
-// quick keys' latch, turbo and the speed limit, the pause, sound buffers and frame counting.
+// quick keys' latch, turbo and the speed limit, the pause, sound buffers and frame counting;
+// and with the console's own buttons and frame, key taps shorter than a frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "console/tesquin.h"
+#include "console/tesquin_qb.h"
 #include "platform/clock.h"
 #include "qb_framerate.h"
 #include "qb_input.h"
+#include "qb_keymap.h"
 #include "qb_main.h"
 #include "qb_main_loop.h"
 #include "qb_prefs.h"
@@ -129,6 +133,68 @@ TEST_F(MainLoop, QuickKeysFireOncePerPress) {
         tick();
         EXPECT_EQ(*k.calls, 2) << "key " << k.key;
     }
+}
+
+// Keys pressed and released between two frames, as a quick tap or an automation tool sends
+// them: each reaches the console's controller word in the next frame, once, and a quick key
+// fires once per tap. A key held over a frame counts for the frames it was held, no more.
+TEST_F(MainLoop, KeyTapsBetweenFramesCountOnce) {
+    ASSERT_EQ(tesquin_init(), 0);
+    for (QBButton *b = tesquin_buttons; b->name; b++)
+        b->keyCode = b->masterKeyCode;
+    gConfigParameters->buttons = tesquin_buttons;
+    gConfigParameters->handle_frame = tesquin_handle_frame;
+    tick();
+    const uint32_t idle = tesquin_controller_word;
+    auto words = [](int frames) {
+        std::vector<uint32_t> w;
+        for (int i = 0; i < frames; i++) {
+            gFakes.now += 1.0 / 60;
+            fTimerTick();
+            w.push_back(tesquin_controller_word);
+        }
+        return w;
+    };
+    const struct {
+        const char *what;
+        uint32_t x11;
+        uint32_t bits; // in the controller word while it is down
+    } cases[] = {
+        {"P1 Up, the Up arrow", 111, uint32_t(TESQUIN_JOY_UP) << 8},
+        {"P1 Fire 1, Alt (a modifier)", 64, uint32_t(TESQUIN_JOY_FIRE) << 8},
+        {"P1 keypad 1", 10, tesquin_keypad_codes[1]},
+        {"P2 Up, I", 31, uint32_t(TESQUIN_JOY_UP) << 24},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fInputKeyDown(c.x11, 0, 0, 0);
+        fInputKeyUp(c.x11, 0, 0, 0);
+        EXPECT_EQ(words(3), (std::vector<uint32_t>{idle | c.bits, idle, idle}));
+        // Two taps between the same two frames are one.
+        fInputKeyDown(c.x11, 0, 0, 0);
+        fInputKeyUp(c.x11, 0, 0, 0);
+        fInputKeyDown(c.x11, 0, 0, 0);
+        fInputKeyUp(c.x11, 0, 0, 0);
+        EXPECT_EQ(words(2), (std::vector<uint32_t>{idle | c.bits, idle}));
+        // Held over two frames, released, pressed again and held over one.
+        fInputKeyDown(c.x11, 0, 0, 0);
+        std::vector<uint32_t> seen = words(2);
+        fInputKeyUp(c.x11, 0, 0, 0);
+        const std::vector<uint32_t> after = words(1);
+        seen.insert(seen.end(), after.begin(), after.end());
+        EXPECT_EQ(seen, (std::vector<uint32_t>{idle | c.bits, idle | c.bits, idle}));
+    }
+    // Quick Freeze (F7) tapped, tapped again after a frame, then held: three freezes.
+    ASSERT_EQ(fKeymapFromX11(73), KEY_FREEZE);
+    for (int tap = 0; tap < 2; tap++) {
+        fInputKeyDown(73, 0, 0, 0);
+        fInputKeyUp(73, 0, 0, 0);
+        words(2);
+    }
+    fInputKeyDown(73, 0, 0, 0);
+    words(3);
+    fInputKeyUp(73, 0, 0, 0);
+    EXPECT_EQ(gFakes.freezes, 3);
 }
 
 TEST_F(MainLoop, TurboAndTheSpeedLimit) {

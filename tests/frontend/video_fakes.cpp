@@ -124,8 +124,13 @@ uint8_t fSoundBacklogged() { return gFakes.soundWaiting > 4; }
 void fSoundToggleRecording() {}
 void fSoundQuickRecord() { gFakes.records++; }
 
-// ---- files, screenshots ----
+// ---- files, screenshots, and the entry points the console's callbacks use ----
 void fFileQuickFreeze() { gFakes.freezes++; }
+const char *fGetOutput(int32_t, const char *) { return nullptr; }
+void fSetFreezePath(const char *) {}
+void fSetHardwareCRCs(uint32_t, uint32_t, uint32_t, uint32_t) {}
+void fSetPathFile(const char *, uint32_t) {}
+void fFileStandardInputRefused(int32_t, size_t) { abort(); }
 void fFileQuickDefrost() { gFakes.defrosts++; }
 void fQuickScreenshot() { gFakes.screenshots++; }
 
