@@ -116,6 +116,14 @@ const std::vector<SoundCase> sound_cases = {
     {"SweptNoiseDrivenByTone3",
      {{0, {0x02, 0x07, 3, 0x42, 0x11, 0x10}}, {1, {0xC0, 0x23, 0xF1, 5, 0xD0}}}, {1, 2},
      NOISE, {{0x7, 0}, {0x7, 4}, {0x7, 8}, SILENT}},
+    // a song whose next item is on another channel: the area moves, the first channel falls
+    // silent in the same frame
+    {"NextItemOnAnotherChannelLeavesTheFirst",
+     {{0, {0x40, 0x00, 0x01, 2, 0x80, 0x00, 0x02, 2, 0x50}}}, {1}, 0,
+     {{0x100, 0}, {0x100, 0}, SILENT, SILENT, SILENT}},
+    {"NextItemOnAnotherChannelTakesIt",
+     {{0, {0x40, 0x00, 0x01, 2, 0x80, 0x00, 0x02, 2, 0x50}}}, {1}, 1,
+     {SILENT, SILENT, {0x200, 0}, {0x200, 0}, SILENT}},
     {"LowerAreaTakesASharedChannelThenGivesItBack",
      // area 1 plays a 6-frame note; area 0's 2-frame note on the same tone wins meanwhile
      {{0, {0x40, 0x00, 0x01, 2, 0x50}}, {1, {0x40, 0x00, 0x42, 6, 0x50}}}, {2, 1}, 0,
