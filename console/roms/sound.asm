@@ -22,8 +22,8 @@
 ;   +9  (frames per step << 4) | frames left of this step
 ; All of it is counted down in place. An item sounds from the PLAY_SONGS that loads it (and
 ; PLAY_IT's song from the next PLAY_SONGS on); when +5 runs out the next item is loaded in
-; the same frame. A step counter whose frames left are 1 (or 0) steps in this frame and
-; counts again from its frames per step.
+; the same frame (a length of 0 counts as 256). A step counter whose frames left are 1 (or
+; 0) steps in this frame and counts again from its frames per step.
 ;
 ; Items of a song, byte 0 bits 7-6 = channel (0 noise, 1-3 tone 1-3):
 ;   bits 5-0 = 1x xxxx        a rest of x frames (the channel is silent)
