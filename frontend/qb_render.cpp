@@ -30,6 +30,7 @@ uint32_t gFrontVideoWidth = 0, gFrontVideoHeight = 0;
 
 std::atomic<uint8_t> gFrameReady[2];
 std::atomic<uint8_t> gForceClear[2];
+std::atomic<uint32_t> gFrontVideoSerial[2];
 std::mutex gBlitThreadLock;
 
 // The scaling thread: one instance, the body in callBlitter. pCancel and the condition are
@@ -75,6 +76,9 @@ void fRenderFreeBuffers() {
 static const char *prvRenderAllocBuffersLocked() {
     fRenderFreeBuffers();
     prvClearReadyFlags();
+    // New buffers are new pictures, whatever the textures held before.
+    for (int i = 0; i < 2; i++)
+        gFrontVideoSerial[i].fetch_add(1, std::memory_order_release);
     const size_t w = gBackVideoWidth;
     const size_t n = (size_t(gBackVideoHeight) + QB_GUARD_ROWS_ABOVE + QB_GUARD_ROWS_BELOW) * w;
     gRawBackVideoBuffer[0] = static_cast<Pixel555 *>(calloc(n, sizeof(Pixel555)));
@@ -186,6 +190,7 @@ void fRenderScaleSet(uint32_t i) {
     if (fPrefsGetBool(QB_PREF_DISPLAY_FRAME_RATE))
         fFrameRateDraw(front, int32_t(2 * gFrontVideoWidth), int32_t(gFrontVideoWidth));
     // The front image is complete before the flag says so.
+    gFrontVideoSerial[i].fetch_add(1, std::memory_order_release);
     gFrameReady[i].store(0, std::memory_order_release);
 }
 

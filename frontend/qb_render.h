@@ -36,6 +36,10 @@ extern uint32_t gFrontVideoWidth, gFrontVideoHeight;
 // and cleared in one exchange.
 extern std::atomic<uint8_t> gFrameReady[2];
 extern std::atomic<uint8_t> gForceClear[2];
+// Counts every change of front buffer i (a scale into it, a reallocation), so the drawing can
+// tell a new picture from one it already uploaded. Written under the render lock; read by the
+// main thread only for a set that is not being scaled.
+extern std::atomic<uint32_t> gFrontVideoSerial[2];
 // The render lock: held by the scaling thread while it scales a set and draws the overlays,
 // and by the main thread around every change of buffers, scaler choice or placard bitmap.
 // It is also the mutex of the thread's condition.
@@ -93,7 +97,10 @@ void fRenderDeleteTextures();
 void fRenderSetProjection();
 void fRenderSetTextureParams();
 void fRenderSetSwapInterval();
-void fRenderDraw();
+// Shows the newest finished front buffer: the texture is uploaded only when that buffer
+// changed since its last upload, and one quad covers the whole view. 1 when it drew (the caller
+// then swaps), 0 when the draw was skipped.
+uint8_t fRenderDraw();
 
 // Which front buffer fRenderDraw shows: the newest finished one (waits for a scale in
 // progress when both sets are still waiting).

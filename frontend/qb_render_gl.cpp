@@ -1,7 +1,10 @@
 // The OpenGL side of the video path: two rectangle textures over the front buffers, an
 // orthographic projection in view pixels, and the one quad that shows the newest finished
 // front buffer. Fixed-function OpenGL 2.1 (compatibility profile); main thread, with the
-// view's context current (fViewMakeCurrent).
+// view's context current (fViewMakeCurrent). Drawing is kept to what a frame needs: a texture
+// takes its front buffer again only when that buffer has changed since (gFrontVideoSerial),
+// in the texture's own 1-5-5-5 layout, and the quad covers the whole view, so nothing is
+// cleared first.
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <cstdio>
@@ -16,6 +19,9 @@ uint8_t gRendererInited = 0;
 
 static GLuint gTextures[2] = {0, 0};
 static uint32_t pTextureWidth = 0, pTextureHeight = 0; // size the textures were made for
+// The front buffer serial each texture last took, valid only while pTextureCurrent[i] is set.
+static uint32_t pTextureSerial[2] = {0, 0};
+static uint8_t pTextureCurrent[2] = {0, 0};
 
 void fRenderDeleteTextures() {
     if (gTextures[0] || gTextures[1]) {
@@ -23,6 +29,7 @@ void fRenderDeleteTextures() {
     }
     gTextures[0] = gTextures[1] = 0;
     pTextureWidth = pTextureHeight = 0;
+    pTextureCurrent[0] = pTextureCurrent[1] = 0;
     gRendererInited = 0;
 }
 
@@ -36,6 +43,8 @@ void fRenderSetupTextures() {
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_RECTANGLE);
+    // The texel as it is: the quad's colour would only multiply it by one.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
 
     // Textures are made once per front size; a new size deletes the old ones first.
     if (!gTextures[0] || pTextureWidth != gFrontVideoWidth || pTextureHeight != gFrontVideoHeight) {
@@ -51,6 +60,9 @@ void fRenderSetupTextures() {
             glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGB5_A1, GLsizei(gFrontVideoWidth),
                          GLsizei(gFrontVideoHeight), 0, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV,
                          gFrontVideoBuffer[i]);
+            // The scaling thread may be finishing this buffer meanwhile: the first draw
+            // uploads it again.
+            pTextureCurrent[i] = 0;
         }
         pTextureWidth = gFrontVideoWidth;
         pTextureHeight = gFrontVideoHeight;
@@ -99,34 +111,40 @@ void fRenderInitGL() {
     gRendererInited = 1;
 }
 
-void fRenderDraw() {
+uint8_t fRenderDraw() {
     if (!gRendererInited) {
         puts("Renderer called prior to init. This isn't supposed to happen.");
-        return;
+        return 0;
     }
     if (gSkipDrawCount > 0) {
         gSkipDrawCount--;
-        return;
+        return 0;
     }
     // Textures made for another front size wait for fRenderSetupTextures.
     if (!gTextures[0] || !gFrontVideoBuffer[0] || pTextureWidth != gFrontVideoWidth ||
         pTextureHeight != gFrontVideoHeight)
-        return;
+        return 0;
     const uint32_t set = fRenderChooseShownSet();
     const GLfloat fw = GLfloat(gFrontVideoWidth), fh = GLfloat(gFrontVideoHeight);
     const GLfloat vw = GLfloat(gViewWidth), vh = GLfloat(gViewHeight);
 
     glEnable(GL_TEXTURE_RECTANGLE);
     glBindTexture(GL_TEXTURE_RECTANGLE, gTextures[set]);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(gFrontVideoWidth));
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
-    glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, GLsizei(gFrontVideoWidth),
-                    GLsizei(gFrontVideoHeight), GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV,
-                    gFrontVideoBuffer[set]);
+    // The shown set is not being scaled (its ready flag is clear) and cannot be until the
+    // next tick, so its serial holds still while it is uploaded.
+    const uint32_t serial = gFrontVideoSerial[set].load(std::memory_order_acquire);
+    if (!pTextureCurrent[set] || pTextureSerial[set] != serial) {
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(gFrontVideoWidth));
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+        glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, GLsizei(gFrontVideoWidth),
+                        GLsizei(gFrontVideoHeight), GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV,
+                        gFrontVideoBuffer[set]);
+        pTextureSerial[set] = serial;
+        pTextureCurrent[set] = 1;
+    }
 
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor4f(1, 1, 1, 1);
-    // Texture coordinates in pixels; image row 0 at the top of the view.
+    // Texture coordinates in pixels; image row 0 at the top of the view. The quad covers
+    // every pixel of the viewport, which is the whole view.
     glBegin(GL_QUADS);
     glTexCoord2f(0, fh);
     glVertex2f(0, 0);
@@ -137,5 +155,5 @@ void fRenderDraw() {
     glTexCoord2f(fw, fh);
     glVertex2f(vw, 0);
     glEnd();
-    glFlush();
+    return 1;
 }

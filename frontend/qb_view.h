@@ -1,6 +1,7 @@
-// The emulation view: the OpenGL widget filling the window (QBViewDelegate, in qb_view.cpp),
-// which sets up the renderer on preparation and reshape, draws with fRenderDraw and passes
-// keys and the mouse to qb_input. Main thread only. Toolkit-free interface.
+// The emulation view: a native OpenGL window filling the emulation window below its menu bar
+// (QBViewDelegate, in qb_view.cpp), which sets up the renderer on its first exposure and on
+// every resize, draws with fRenderDraw straight into its own window and passes keys and the
+// mouse to qb_input. Main thread only. Toolkit-free interface.
 #pragma once
 #include <cstdint>
 

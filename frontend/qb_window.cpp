@@ -1,6 +1,7 @@
 // The emulation window and its delegate. The window is a plain top-level QWidget holding the
-// view; QBWindowDelegate watches it (close, drag and drop, loss of the keyboard) and is the
-// timer's target. Main thread.
+// menu bar and, below it, the view's native OpenGL window in its container; QBWindowDelegate
+// watches it (close, drag and drop, loss of the keyboard) and is the timer's target. Main
+// thread.
 #include "qb_window.h"
 
 #include <QCloseEvent>
@@ -166,13 +167,15 @@ void fWindowCreate() {
     gWindow->setAcceptDrops(true);
     gWindow->installEventFilter(prvWindowDelegate());
 
-    gViewDelegate = new QBViewDelegate(gWindow);
+    gViewDelegate = new QBViewDelegate();
     QB_ASSERT(gViewDelegate);
-    gViewDelegate->setMouseTracking(gConfigParameters->uses_mouse != 0);
+    gViewDelegate->setUsesMouse(gConfigParameters->uses_mouse != 0);
+    // The container owns the view from here on and goes with the window.
+    QWidget *view = gViewDelegate->makeContainer(gWindow);
     auto *layout = new QVBoxLayout(gWindow);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(gViewDelegate);
+    layout->addWidget(view);
     fMenusAttach(gWindow, layout);
 
     const QSize size = prvWindowSizeForScaler();
@@ -187,7 +190,7 @@ void fWindowCreate() {
     gWindow->show();
     gWindow->raise();
     gWindow->activateWindow();
-    gViewDelegate->setFocus();
+    view->setFocus();
 
     fSoundStart();
     fRenderStartThread();

@@ -103,6 +103,46 @@ TEST_F(Render, ShownSetIsTheNewestFinishedOne) {
     gFrameReady[0] = gFrameReady[1] = 0;
 }
 
+// The drawing uploads a front buffer again only when its serial moved: every scale into a set
+// moves that set's serial alone (the thread's path, placard or not, a scale that finds nothing
+// changed included), and new buffers move both.
+TEST_F(Render, FrontSerialMovesWithEveryChangeOfItsBuffer) {
+    auto serials = [] {
+        return std::pair<uint32_t, uint32_t>(gFrontVideoSerial[0].load(),
+                                             gFrontVideoSerial[1].load());
+    };
+    auto scale = [](uint32_t i) {
+        std::lock_guard<std::mutex> hold(gBlitThreadLock);
+        gFrameReady[i] = 1;
+        fRenderScaleSet(i);
+    };
+    auto [a0, a1] = serials();
+    scale(1);
+    EXPECT_EQ(serials(), std::make_pair(a0, a1 + 1));
+    scale(1); // the same frame again: the delta buffer skips every pixel
+    scale(0);
+    EXPECT_EQ(serials(), std::make_pair(a0 + 1, a1 + 2));
+    fRenderAllocBuffers();
+    auto [b0, b1] = serials();
+    EXPECT_NE(b0, a0 + 1);
+    EXPECT_NE(b1, a1 + 2);
+
+    // Through the thread as the tick hands frames over.
+    fRenderStartThread();
+    for (uint32_t frame = 0; frame < 20; frame++) {
+        const uint32_t i = frame & 1;
+        fRenderTakeBackBuffer(i);
+        fRenderFrameReady(i);
+        fRenderSignalThread();
+        for (int spin = 0; spin < 50000 && gFrameReady[i].load(); spin++)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_FALSE(gFrameReady[i].load());
+    }
+    fRenderStopThread();
+    EXPECT_EQ(serials(), std::make_pair(b0 + 10, b1 + 10));
+    EXPECT_TRUE(gFakes.asserts.empty());
+}
+
 // Every pixel of a front image must come from one and the same frame.
 bool uniform(const Pixel555 *front, uint32_t w, uint32_t h) {
     for (size_t i = 1; i < size_t(w) * h; i++)

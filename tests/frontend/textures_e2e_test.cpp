@@ -13,7 +13,9 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QThread>
+#include <QWidget>
 
+#include <algorithm>
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <cstdlib>
@@ -36,6 +38,10 @@
 #include "qb_view_delegate.h"
 #include "qb_window.h"
 #include "x_session.h"
+
+#include <QtGui/qguiapplication_platform.h>
+// Xlib last: its macros clash with the toolkit's names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -135,7 +141,7 @@ constexpr GLuint LAST_NAME_SCANNED = 16384;
 
 // Every rectangle texture alive in the view's share group, with its size. Names bound to
 // another target (the toolkit's own 2D textures) refuse the rectangle target and are skipped.
-std::vector<Texture> live_rectangle_textures(QOpenGLWidget *view) {
+std::vector<Texture> live_rectangle_textures(QBViewDelegate *view) {
     view->makeCurrent();
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -181,7 +187,7 @@ void expect_two_of_front_size(const std::vector<Texture> &live) {
 
 // The view's window resized so the view is width × height, and the renderer set up for it.
 bool reshape_view(int width, int height) {
-    QWidget *window = gViewDelegate->window();
+    QWidget *window = gViewDelegate->container()->window();
     window->resize(window->width() + width - gViewDelegate->width(),
                    window->height() + height - gViewDelegate->height());
     return pump_until([&] {
@@ -205,7 +211,7 @@ TEST(RendererTextures, TwoPerFrontSizeThroughReshapesAndScalerChanges) {
     ASSERT_TRUE(gViewDelegate);
     ASSERT_TRUE(pump_until([] { return gRendererInited && gViewDelegate->context(); }))
         << "the view never got its OpenGL context";
-    QPointer<QOpenGLWidget> view = gViewDelegate;
+    QPointer<QBViewDelegate> view = gViewDelegate;
     const QSurfaceFormat format = view->context()->format();
     RecordProperty("gl_version", std::to_string(format.majorVersion()) + "." +
                                      std::to_string(format.minorVersion()));
@@ -269,6 +275,77 @@ TEST(RendererTextures, TwoPerFrontSizeThroughReshapesAndScalerChanges) {
     pump_until([&] { return view.isNull(); }, 5);
 }
 
+// The view's picture at (x, y) from its top left, as Pixel555, as the X server shows it: read
+// through the session's own connection once the server has taken the swap.
+Pixel555 shown_pixel(QBViewDelegate *view, int x, int y) {
+    view->makeCurrent();
+    glFinish();
+    XSync(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display(), False);
+    int w = 0, h = 0;
+    std::vector<uint32_t> rgb;
+    if (!xsession_capture(&gSession, view->winId(), &w, &h, &rgb) || x >= w || y >= h)
+        return 0xFFFF;
+    const uint32_t c = rgb[size_t(y) * w + x];
+    return Pixel555((((c >> 16) & 0xFF) >> 3) << 10 | (((c >> 8) & 0xFF) >> 3) << 5 |
+                    ((c & 0xFF) >> 3));
+}
+
+// A draw takes a front buffer into its texture only when the buffer's serial has moved since
+// the last upload; a moved serial always shows the new picture, over the whole view.
+TEST(RendererDrawing, UploadsAFrontBufferOnlyWhenItChanged) {
+    ASSERT_GE(gSession.display, 0) << gStartProblem;
+    alert_set_hook(no_alert);
+    gHeard.clear();
+    start_front_end();
+    EXPECT_EQ(gHeard, std::vector<std::string>{});
+    ASSERT_TRUE(fWindowExists());
+    ASSERT_TRUE(pump_until([] { return gRendererInited && gViewDelegate->isExposed(); }));
+    QBViewDelegate *view = gViewDelegate;
+    choose_scaler(2);
+    ASSERT_TRUE(reshape_view(640, 400)); // stretched: 2.5 × 2.08 view pixels per front pixel
+    pump_until([] { return false; }, 0.3);
+    // From here no event is handled: no tick hands a frame over. Wait for the last one.
+    ASSERT_TRUE(pump_until([] {
+        fRenderWaitThread();
+        return !gFrameReady[0].load() && !gFrameReady[1].load();
+    }));
+    ASSERT_EQ(fRenderChooseShownSet(), 0u);
+    auto fill = [](Pixel555 v) {
+        const size_t pixels = size_t(gFrontVideoWidth) * gFrontVideoHeight;
+        for (int i = 0; i < 2; i++)
+            std::fill(gFrontVideoBuffer[i], gFrontVideoBuffer[i] + pixels, v);
+    };
+    const Pixel555 red = 0x7C00, blue = 0x001F, green = 0x03E0;
+    const int corners[][2] = {{0, 0}, {639, 0}, {0, 399}, {639, 399}, {320, 200}};
+    auto expect_shown = [&](Pixel555 v, const char *what) {
+        fViewDrawNow();
+        for (const auto &c : corners)
+            EXPECT_EQ(shown_pixel(view, c[0], c[1]), v) << what << " at " << c[0] << "," << c[1];
+    };
+
+    fill(red);
+    gFrontVideoSerial[0]++;
+    expect_shown(red, "a new picture");
+    fill(blue); // written behind the serial's back: the texture keeps what it took
+    expect_shown(red, "the same serial");
+    expect_shown(red, "the same serial, drawn again");
+    gFrontVideoSerial[0]++;
+    expect_shown(blue, "the serial moved");
+    // The other set's serial says nothing about this one.
+    fill(green);
+    gFrontVideoSerial[1]++;
+    expect_shown(blue, "the other set's serial");
+    // Textures made anew (a new front size) take their buffers again at the first draw.
+    choose_scaler(3);
+    gSkipDrawCount = 0;
+    fill(green);
+    expect_shown(green, "new textures");
+
+    fWindowClose();
+    alert_set_hook(nullptr);
+    pump_until([] { return false; }, 0.2);
+}
+
 // The window as the desktop meets it: its title and minimum size, drops of files, the loss of
 // the keyboard, the commands that come before their panels, the reset placard, and the sound
 // that the teardown stops.
@@ -285,7 +362,7 @@ TEST(EmulationWindow, AnswersTheDesktop) {
     EXPECT_TRUE(pump_until([] { return !gHeard.empty(); }));
     EXPECT_EQ(gHeard, std::vector<std::string>{"alert The file \u201Cmissing.col\u201D cannot be "
                                                "opened."});
-    QWidget *window = gViewDelegate->window();
+    QWidget *window = gViewDelegate->container()->window();
     EXPECT_EQ(window->windowTitle().toStdString(), "Ombrel");
     EXPECT_TRUE(platform_audio_is_open());
 
@@ -295,24 +372,39 @@ TEST(EmulationWindow, AnswersTheDesktop) {
     // A drop of one file opens it, and its name leads the title; a drop of two opens nothing.
     const std::string cart = gSession.home + "/dropped.col";
     std::ofstream(cart, std::ios::binary) << std::string("\x55\xAA", 2) << std::string(64, '\1');
-    auto drop = [&](const QList<QUrl> &urls) {
+    // As a drag ends over target: it enters, moves, then drops. Whether the move was taken.
+    auto drop = [&](QObject *target, const QList<QUrl> &urls) {
         QMimeData data;
-        data.setUrls(urls);
-        // As a drag ends over the window: it enters, then drops.
+        if (urls.isEmpty())
+            data.setText("no file"); // a drag that carries no file at all
+        else
+            data.setUrls(urls);
         QDragEnterEvent enter(QPoint(20, 20), Qt::LinkAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
-        QApplication::sendEvent(window, &enter);
-        QDropEvent event(QPointF(20, 20), Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window, &event);
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(QPoint(24, 24), Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        move.ignore();
+        QApplication::sendEvent(target, &move);
+        QDropEvent event(QPointF(24, 24), Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+        return move.isAccepted();
     };
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(cart));
     gHeard.clear();
-    drop({url, url});
+    drop(window, {url, url});
     EXPECT_EQ(gHeard, std::vector<std::string>{});
     gHeard.clear();
-    drop({url});
+    drop(window, {url});
     EXPECT_EQ(gHeard, std::vector<std::string>{"open " + cart});
     EXPECT_EQ(window->windowTitle().toStdString(), "dropped.col \u2014 Ombrel");
+    // The same over the view's own window, which the X server may deliver them to: the window
+    // decides, and a drag it refuses is refused over the view too.
+    gHeard.clear();
+    EXPECT_FALSE(drop(gViewDelegate, {}));
+    EXPECT_TRUE(drop(gViewDelegate, {url, url})); // taken as over the window, opens nothing
+    EXPECT_EQ(gHeard, std::vector<std::string>{});
+    EXPECT_TRUE(drop(gViewDelegate, {url}));
+    EXPECT_EQ(gHeard, std::vector<std::string>{"open " + cart});
 
     // Keys held when the window loses the keyboard are released: their releases go elsewhere.
     fInputKeyDown(38, 0, 'a', 0); // the A key by position
