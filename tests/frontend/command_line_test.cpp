@@ -1,7 +1,8 @@
 // The program as a process, without a display: --help, --version and unknown options answer
 // without opening a window, a missing display is one clear line and status 1, a cartridge on
 // standard input that cannot be used is one line and status 1 before any window, and a program
-// waiting for its cartridge on standard input ends on SIGINT and SIGTERM.
+// waiting for its cartridge on standard input ends on SIGINT and SIGTERM; a window on a display
+// without OpenGL runs and ends cleanly.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -211,7 +212,8 @@ TEST_F(CommandLine, BadCartridgeOnStandardInputIsOneLineAndStatus1) {
         {"empty", "", refused + "it is not a cartridge image: it is empty."},
         {"text", "hello, world\n", refused + "it is not a cartridge image."},
         {"truncated gzip", cut, refused + "it is a damaged archive."},
-        {"more than 16 MB", huge, refused + "it is too large for a cartridge image (more than 16 MB)."},
+        {"more than 16 MB", huge,
+         refused + "it is too large for a cartridge image (more than 16 MB)."},
         {"a cartridge", picture, noDisplay},
     };
     for (const Case &c : cases) {
@@ -244,6 +246,37 @@ std::string syscall_of(pid_t pid) {
 
 // Standard input that stays open without data: the program waits for it before any window, and
 // SIGINT or SIGTERM ends it there.
+// A display without OpenGL (the offscreen platform): the window opens, its view gets no
+// context, frames run without a picture, and a termination signal ends it through the
+// teardown with status 0.
+TEST_F(CommandLine, WindowWithoutOpenGLRunsAndEndsCleanly) {
+    const pid_t pid = spawn({OMBREL_CART_PICTURE}, env({"QT_QPA_PLATFORM=offscreen"}));
+    ASSERT_GT(pid, 0);
+    // The front end's banner comes just before the application object, whose making installs
+    // the signal handlers and starts the first threads; then the window and its frames.
+    // Its thread count, or -1 once it has ended.
+    auto threads = [pid] {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        int count = -1;
+        while (std::getline(in, line)) {
+            if (line.rfind("State:", 0) == 0 && line.find('Z') != std::string::npos) return -1;
+            if (line.rfind("Threads:", 0) == 0) count = atoi(line.c_str() + 8);
+        }
+        return count;
+    };
+    bool started = false;
+    for (int i = 0; i < 6000 && !started && threads() >= 0; i++) {
+        started = text("out").find("Quobrix Library") != std::string::npos && threads() > 1;
+        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(started) << text("err");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    kill(pid, SIGTERM);
+    const Outcome r = finish(pid);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST_F(CommandLine, SignalsEndAProgramWaitingOnStandardInput) {
     for (int sig : {SIGTERM, SIGINT}) {
         int fds[2];
