@@ -1,53 +1,83 @@
 ; Name-rectangle helpers at fixed addresses (included by startup.asm at 0x080B): PUT_FRAME
 ; 0x080B, GET_BKGRND 0x0898 and CALC_OFFSET 0x08C0. Each must start exactly at its address.
 
-; PUT_FRAME: HL = names in CPU memory (row after row), D = row, E = column, B = height,
-; C = width. Writes the rectangle into the name table at VRAM_ADDR_TABLE's address. Parts
-; beyond column 31 or row 23 are not drawn, so they never reach the tables behind the names.
+; PUT_FRAME: HL = names in CPU memory (row after row), D = row, E = column (both signed: a
+; rectangle may start above or left of the screen), B = height, C = width. Writes the part of
+; the rectangle that lies on the screen into the name table at VRAM_ADDR_TABLE's address;
+; parts above row 0, left of column 0, beyond column 31 or below row 23 are not drawn, so
+; they never reach the tables around the names.
 put_frame:
         ld ix, write_vram
-        jr frame_rectangle
 
-; Moves a rectangle of names between HL's buffer and the screen with IX = write_vram or
-; read_vram; registers as for PUT_FRAME. The buffer advances by the whole width on each row,
-; also where the rectangle leaves the screen.
+; Moves the visible part of a rectangle of names between HL's buffer and the screen with
+; IX = write_vram or read_vram; registers as for PUT_FRAME. The buffer advances by the whole
+; width on each row, also where the rectangle leaves the screen. IYH keeps the visible width.
 frame_rectangle:
-        ld a, b
+        ld a, c
         or a
         ret z
+        ld a, e
+        or a
+        jp p, frame_rectangle_from_left
+        neg                         ; columns left of the screen
+        cp c
+        ret nc
+        ld e, a
+        add a, l
+        ld l, a
+        adc a, h
+        sub l
+        ld h, a                     ; the first name that shows
+        ld a, c
+        sub e
+        ld e, 0
+        jr frame_rectangle_width
+frame_rectangle_from_left:
+        cp 32
+        ret nc
+        ld a, 32
+        sub e                       ; columns from E to the right edge
+        cp c
+        jr c, frame_rectangle_width
+        ld a, c
+frame_rectangle_width:
+        cp 33
+        jr c, frame_rectangle_rows
+        ld a, 32
+frame_rectangle_rows:
+        push af
+        pop iy
+frame_rectangle_row:
         ld a, d
+        or a
+        jp m, frame_rectangle_next  ; above the screen
         cp 24
         ret nc
         push bc
         push de
         push hl
-        ld a, e
-        cp 32
-        jr nc, frame_rectangle_row_done
-        ld a, 32
-        sub e                   ; columns from E to the right edge
-        cp c
-        jr c, frame_rectangle_clipped
-        ld a, c
-frame_rectangle_clipped:
-        ld c, a
-        ld b, 0
-        push hl
         call name_cell
         ex de, hl
         pop hl
+        push hl
+        push iy
+        pop bc
+        ld c, b
+        ld b, 0
         call frame_rectangle_move
-frame_rectangle_row_done:
         pop hl
         pop de
         pop bc
-        push bc
-        ld b, 0
-        add hl, bc
-        pop bc
+frame_rectangle_next:
+        ld a, l
+        add a, c
+        ld l, a
+        adc a, h
+        sub l
+        ld h, a
         inc d
-        dec b
-        jr frame_rectangle
+        djnz frame_rectangle_row
+        ret
 
 frame_rectangle_move:
         jp (ix)

@@ -313,6 +313,24 @@ const FrameCase frame_cases[] = {
     {"bottom-right corner", 22, 29, 2, 3, {733, 734, 735, 765, 766, 767}},
     {"over the right and bottom edges", 23, 30, 2, 3, {766, 767, -1, -1, -1, -1}},
     {"right of the screen", 4, 32, 1, 2, {-1, -1}},
+    {"from row -1", 0xFF, 3, 3, 2, {-1, -1, 3, 4, 35, 36}},
+    {"from column -1", 5, 0xFF, 2, 3, {-1, 160, 161, -1, 192, 193}},
+    {"from row -1, column -1", 0xFF, 0xFF, 2, 2, {-1, -1, -1, 0}},
+    {"left of the screen", 2, 0xFD, 1, 3, {-1, -1, -1}},
+    {"above the screen", 0xFB, 0, 3, 1, {-1, -1, -1}},
+    {"wider than the screen on both sides", 0, 0xFE, 1, 36, [] {
+         std::vector<int> cells = {-1, -1};
+         for (int c = 0; c < 32; c++) cells.push_back(c);
+         cells.insert(cells.end(), {-1, -1});
+         return cells;
+     }()},
+    {"taller than the screen at its last column", 0xFF, 31, 26, 2, [] {
+         std::vector<int> cells = {-1, -1};
+         for (int r = 0; r < 24; r++) cells.insert(cells.end(), {r * 32 + 31, -1});
+         cells.insert(cells.end(), {-1, -1});
+         return cells;
+     }()},
+    {"far left, far up", 0x80, 0x80, 2, 2, {-1, -1, -1, -1}},
 };
 
 TEST(RomVideo, PutFrameAndGetBkgrndMoveARectangleOfNames) {
