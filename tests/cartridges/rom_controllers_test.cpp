@@ -203,4 +203,32 @@ TEST(Controllers, UpdateSpinnerWithoutASpinnerKeepsCountsAndRegisters) {
     EXPECT_EQ(out.hl, in.hl);
 }
 
+// A spinner pulse through the controller word (both sides alike, as UPDATE_SPINNER reads
+// whichever side was selected last): bit 4 reads 0 for a pulse, bit 5 gives its direction,
+// reading 0 counts up and 1 down, for each controller on its own.
+TEST(Controllers, UpdateSpinnerCountsAPulseInItsDirection) {
+    constexpr uint8_t PULSE = 0x10, UP = 0x20;
+    struct Case {
+        const char *name;
+        uint8_t spinner1, spinner2; // bits on each controller's bytes, 1 = reads 0
+        Bytes counts;               // after one call, from {7, 0xF9}
+    } cases[] = {
+        {"controller 1 up", PULSE | UP, 0, {8, 0xF9}},
+        {"controller 1 down", PULSE, 0, {6, 0xF9}},
+        {"controller 2 up", 0, PULSE | UP, {7, 0xFA}},
+        {"controller 2 down", 0, PULSE, {7, 0xF8}},
+        {"both, opposite ways", PULSE, PULSE | UP, {6, 0xFA}},
+        {"a direction without a pulse", UP, UP, {7, 0xF9}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        power_on();
+        poke(SPIN_SW0_CT, {7, 0xF9});
+        tesquin_controller_word = word(c.spinner1, c.spinner1, c.spinner2, c.spinner2);
+        call(UPDATE_SPINNER);
+        EXPECT_EQ(peek(SPIN_SW0_CT, 2), c.counts);
+    }
+    tesquin_controller_word = 0;
+}
+
 } // namespace
