@@ -190,8 +190,13 @@ TEST_F(EndToEnd, WindowFollowsTheScalerChosenInPreferences) {
     ASSERT_EQ(settle(window, frame, 1, &w, &h), 0);
     const int bar = h - 192;
 
-    ASSERT_TRUE(xsession_type_keys(&gSession, window, {"ctrl+comma"}));
-    const unsigned long prefs = xsession_find_window(&gSession, "Preferences", 20);
+    // Preferences... is Ctrl+comma; asked again while no window shows (a second ask only
+    // brings the same window to the front).
+    unsigned long prefs = 0;
+    for (int attempt = 0; attempt < 4 && !prefs; attempt++) {
+        ASSERT_TRUE(xsession_type_keys(&gSession, window, {"ctrl+comma"}));
+        prefs = xsession_find_window(&gSession, "Preferences", 5);
+    }
     ASSERT_NE(prefs, 0u) << "no Preferences window";
     // Without a window manager both windows open in the middle of the screen: the Preferences
     // window goes to the corner, where it covers no part of the emulation window.
