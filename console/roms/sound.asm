@@ -220,14 +220,14 @@ play_songs_area:                    ; HL = +0
         jr c, play_songs_high
         jp m, play_songs_tone1
         ld (PTR_TO_S_ON_0), hl
-        jr play_songs_advance
+        jp play_songs_advance
 play_songs_tone1:
         ld (PTR_TO_S_ON_1), hl
-        jr play_songs_advance
+        jp play_songs_advance
 play_songs_high:
         jp m, play_songs_tone3
         ld (PTR_TO_S_ON_2), hl
-        jr play_songs_advance
+        jp play_songs_advance
 play_songs_tone3:
         cp SA_INACTIVE * 2 & 0xFF
         jp z, play_songs_skip
@@ -293,7 +293,10 @@ play_songs_frequency_step:
         xor (hl)                    ; the period's high bits changed, the rest kept
         add a, c                    ; and the attenuation stepped
         ld (hl), a
-        jr play_songs_next
+        ld de, -(SA_SIZE + SA_ATN)
+        add hl, de
+        djnz play_songs_area
+        jp play_songs_end
 play_songs_length:
         dec hl                      ; +5
         dec (hl)
@@ -308,7 +311,8 @@ play_songs_attenuation:
 play_songs_next:                    ; HL = +4
         ld de, -(SA_SIZE + SA_ATN)
         add hl, de
-        djnz play_songs_area
+        dec b
+        jp nz, play_songs_area
         jr play_songs_end
 play_songs_skip:                    ; HL = +0 of an inactive area
         ld de, -SA_SIZE
@@ -384,12 +388,12 @@ sound_man:
         ld hl, (PTR_TO_S_ON_0)
         ld a, h
         or l
-        jr z, sound_man_noise_off
+        jp z, sound_man_noise_off
         ld de, SA_ATN
         add hl, de
         ld a, (hl)
         cp SA_SILENT
-        jr nc, sound_man_noise_off  ; silent: its control does not matter
+        jp nc, sound_man_noise_off  ; silent: its control does not matter
         ld b, a
         and 7
         or 0xE0
@@ -405,17 +409,18 @@ sound_man_noise_level:
         rrca
         rrca
         or 0xF0
-        jr sound_man_noise_out
-sound_man_noise_off:
-        ld a, 0xFF
-sound_man_noise_out:
         out (PSG_PORT), a
+sound_man_tone1:
         sound_man_tone PTR_TO_S_ON_1, 0x80, sound_man_tone1_off
 sound_man_tone2:
         sound_man_tone PTR_TO_S_ON_2, 0xA0, sound_man_tone2_off
 sound_man_tone3:
         sound_man_tone PTR_TO_S_ON_3, 0xC0, sound_man_tone3_off
         ret
+sound_man_noise_off:
+        ld a, 0xFF
+        out (PSG_PORT), a
+        jp sound_man_tone1
 sound_man_tone1_off:
         ld a, 0x9F
         out (PSG_PORT), a
