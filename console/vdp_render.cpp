@@ -5,6 +5,10 @@
 // unchecked from a game state file, and no value of them may reach outside VRAM.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/vdp.h"
 
 uint8_t tesquin_show_background = 1;
@@ -23,85 +27,207 @@ const Pixel555 vdp_palette[16] = {
 };
 // clang-format on
 
-static inline uint8_t vram_at(uint64_t index) { return vdp_vram[index & VDP_VRAM_MASK]; }
+// Every table read goes through a local copy of the VRAM pointer and the table values are
+// kept in locals: the pixel stores may alias anything, and would make the compiler reload a
+// global after each.
+static inline uint8_t at(const uint8_t *vram, uint64_t index) { return vram[index & VDP_VRAM_MASK]; }
 
-// Eight pixels of one pattern byte, bit 7 leftmost: a 1-bit takes fg, a 0-bit bg.
-static inline void draw_pattern8(Pixel555 *out, uint8_t pattern, Pixel555 fg, Pixel555 bg) {
-    for (int bit = 7; bit >= 0; bit--)
-        *out++ = ((pattern >> bit) & 1) ? fg : bg;
+// ---- Pixels four at a time ----
+//
+// Pixels are written as 64-bit words of four. A word holds its four pixels in memory order,
+// so every table below is built by laying pixels out in memory, never by shifting.
+typedef uint64_t Pixels4;
+
+static Pixels4 four_of(Pixel555 colour) {
+    const Pixel555 run[4] = {colour, colour, colour, colour};
+    Pixels4 word;
+    std::memcpy(&word, run, sizeof word);
+    return word;
+}
+
+static inline void store4(Pixel555 *out, Pixels4 word) { std::memcpy(out, &word, sizeof word); }
+
+// A pattern byte as two masks of four pixels: all ones where the bit is set, bit 7 leftmost.
+struct PatternMasks {
+    Pixels4 half[256][2];
+    PatternMasks() {
+        for (int b = 0; b < 256; b++) {
+            Pixel555 run[8];
+            for (int i = 0; i < 8; i++)
+                run[i] = ((b >> (7 - i)) & 1) ? 0xFFFF : 0x0000;
+            std::memcpy(half[b], run, sizeof run);
+        }
+    }
+};
+static const PatternMasks pattern_masks;
+
+// A colour byte (foreground in the high nibble, background in the low) as the background four
+// times over and the bits in which the foreground differs; colour 0 is the backdrop. Built
+// again when the backdrop changes.
+struct ColourPair {
+    Pixels4 background, differ;
+};
+static ColourPair colour_pairs[256];
+static Pixels4 colours4[16];
+static int colour_pairs_backdrop = -1;
+
+static void colours_for_backdrop(int backdrop) {
+    if (backdrop == colour_pairs_backdrop) return;
+    for (int i = 0; i < 16; i++)
+        colours4[i] = four_of(vdp_palette[i ? i : backdrop]);
+    for (int c = 0; c < 256; c++)
+        colour_pairs[c] = {colours4[c & 15], colours4[c >> 4] ^ colours4[c & 15]};
+    colour_pairs_backdrop = backdrop;
+}
+
+// One pattern byte as 8 pixels: a 1-bit takes the foreground, a 0-bit the background.
+static inline void draw_pattern8(Pixel555 *out, uint8_t pattern, const ColourPair &colour) {
+    const Pixels4 *mask = pattern_masks.half[pattern];
+    store4(out, colour.background ^ (colour.differ & mask[0]));
+    store4(out + 4, colour.background ^ (colour.differ & mask[1]));
 }
 
 static inline void fill(Pixel555 *out, int count, Pixel555 colour) {
-    for (int i = 0; i < count; i++)
-        out[i] = colour;
+    const Pixels4 word = four_of(colour);
+    for (int i = 0; i + 4 <= count; i += 4)
+        store4(out + i, word);
 }
 
-// Each mode draws through `colours`: the palette with colour 0, transparent, replaced by the
-// backdrop colour of the moment.
-static void draw_graphics1(Pixel555 *row_out, int row, int r, const Pixel555 *colours) {
+// ---- Backgrounds ----
+
+static void draw_graphics1(Pixel555 *row_out, int row, int r) {
+    const uint8_t *const vram = vdp_vram;
     const uint64_t names = vdp_name_base + uint64_t(row) * 32;
+    const uint64_t patterns = vdp_pattern_base + uint64_t(r);
+    const uint64_t colours = vdp_color_base;
     for (int c = 0; c < 32; c++) {
-        const uint8_t name = vram_at(names + c);
-        const uint8_t pattern = vram_at(vdp_pattern_base + uint64_t(name) * 8 + r);
-        const uint8_t colour = vram_at(vdp_color_base + name / 8);
-        draw_pattern8(row_out + 8 * c, pattern, colours[colour >> 4], colours[colour & 15]);
+        const uint8_t name = at(vram, names + c);
+        const uint8_t pattern = at(vram, patterns + uint64_t(name) * 8);
+        draw_pattern8(row_out + 8 * c, pattern, colour_pairs[at(vram, colours + name / 8)]);
     }
 }
 
-// 40 columns of 6 pixels between two 8-pixel borders in the backdrop colour.
-static void draw_text(Pixel555 *row_out, int row, int r, const Pixel555 *colours) {
-    const Pixel555 fg = colours[vdp_registers[7] >> 4];
-    const Pixel555 bg = colours[vdp_registers[7] & 15];
+// 40 columns of 6 pixels between two 8-pixel borders in the backdrop colour. A column's six
+// pixels are written as four and two.
+static void draw_text(Pixel555 *row_out, int row, int r) {
+    const uint8_t *const vram = vdp_vram;
+    const ColourPair colour = colour_pairs[vdp_registers[7]];
+    const Pixel555 fg = Pixel555(colour.background ^ colour.differ);
+    const Pixel555 bg = Pixel555(colour.background);
     const uint64_t names = vdp_name_base + uint64_t(row) * 40;
-    fill(row_out, 8, colours[0]);
-    fill(row_out + 248, 8, colours[0]);
+    const uint64_t patterns = vdp_pattern_base + uint64_t(r);
+    store4(row_out, colours4[0]);
+    store4(row_out + 4, colours4[0]);
+    store4(row_out + 248, colours4[0]);
+    store4(row_out + 252, colours4[0]);
     Pixel555 *out = row_out + 8;
-    for (int c = 0; c < 40; c++) {
-        const uint8_t name = vram_at(names + c);
-        const uint8_t pattern = vram_at(vdp_pattern_base + uint64_t(name) * 8 + r);
-        for (int bit = 7; bit >= 2; bit--)
-            *out++ = ((pattern >> bit) & 1) ? fg : bg;
+    for (int c = 0; c < 40; c++, out += 6) {
+        const uint8_t pattern = at(vram, patterns + uint64_t(at(vram, names + c)) * 8);
+        store4(out, colour.background ^ (colour.differ & pattern_masks.half[pattern][0]));
+        out[4] = (pattern & 0x08) ? fg : bg;
+        out[5] = (pattern & 0x04) ? fg : bg;
     }
 }
 
 // The chip masks a name's pattern index with register 3's low bits as well as register 4's:
 // the colour mask's low eight bits reach the pattern index too. `vdp_pattern_mask` holds
 // register 4's part (its low eight bits set), so the two are combined here.
-static void draw_graphics2(Pixel555 *row_out, int line, int row, int r, const Pixel555 *colours) {
-    const uint64_t third = uint64_t(line / 64);
+static void draw_graphics2(Pixel555 *row_out, int line, int row, int r) {
+    const uint8_t *const vram = vdp_vram;
+    const uint64_t third = uint64_t(line / 64) * 256;
     const uint64_t names = vdp_name_base + uint64_t(row) * 32;
     const uint64_t pattern_mask = vdp_pattern_mask & (vdp_color_mask | 0x300);
+    const uint64_t color_mask = vdp_color_mask;
+    const uint64_t patterns = vdp_pattern_base + uint64_t(r);
+    const uint64_t colours = vdp_color_base + uint64_t(r);
     for (int c = 0; c < 32; c++) {
-        const uint64_t index = vram_at(names + c) + 256 * third;
-        const uint8_t pattern = vram_at(vdp_pattern_base + (index & pattern_mask) * 8 + r);
-        const uint8_t colour = vram_at(vdp_color_base + (index & vdp_color_mask) * 8 + r);
-        draw_pattern8(row_out + 8 * c, pattern, colours[colour >> 4], colours[colour & 15]);
+        const uint64_t index = at(vram, names + c) + third;
+        const uint8_t pattern = at(vram, patterns + (index & pattern_mask) * 8);
+        const uint8_t colour = at(vram, colours + (index & color_mask) * 8);
+        draw_pattern8(row_out + 8 * c, pattern, colour_pairs[colour]);
     }
 }
 
-static void draw_multicolor(Pixel555 *row_out, int row, int r, const Pixel555 *colours) {
+static void draw_multicolor(Pixel555 *row_out, int row, int r) {
+    const uint8_t *const vram = vdp_vram;
     const uint64_t names = vdp_name_base + uint64_t(row) * 32;
-    const uint64_t pair = uint64_t(row & 3) * 2 + (r >= 4 ? 1 : 0);
+    const uint64_t pair = vdp_pattern_base + uint64_t(row & 3) * 2 + (r >= 4 ? 1 : 0);
     for (int c = 0; c < 32; c++) {
-        const uint8_t name = vram_at(names + c);
-        const uint8_t pair_colours = vram_at(vdp_pattern_base + uint64_t(name) * 8 + pair);
-        const Pixel555 left = colours[pair_colours >> 4], right = colours[pair_colours & 15];
-        Pixel555 *out = row_out + 8 * c;
-        out[0] = out[1] = out[2] = out[3] = left;
-        out[4] = out[5] = out[6] = out[7] = right;
+        const uint8_t pair_colours = at(vram, pair + uint64_t(at(vram, names + c)) * 8);
+        store4(row_out + 8 * c, colours4[pair_colours >> 4]);
+        store4(row_out + 8 * c + 4, colours4[pair_colours & 15]);
     }
 }
 
-// A pixel of the sprite in the given colour at column x of the line, on screen.
-static inline void sprite_pixel(Pixel555 *row_out, uint8_t *flags, int x, uint8_t colour) {
-    if (flags[x])
-        vdp_status |= VDP_STATUS_COLLISION;
-    else
-        flags[x] = VDP_FLAG_SPRITE_PIXEL;
-    if (colour && !(flags[x] & VDP_FLAG_SPRITE_DRAWN)) {
-        flags[x] |= VDP_FLAG_SPRITE_DRAWN;
-        if (tesquin_show_sprites) row_out[x] = vdp_palette[colour];
+// ---- Sprites ----
+
+// Rows of the flag plane that hold a flag; a clean row is not cleared again.
+static bool sprite_row_used[VDP_SCREEN_HEIGHT];
+
+// Pattern byte to 16 bits with every bit doubled, for magnified sprites: bit 7 becomes bits
+// 15 and 14.
+struct DoubledBits {
+    uint16_t bits[256];
+    DoubledBits() {
+        for (int b = 0; b < 256; b++) {
+            bits[b] = 0;
+            for (int i = 0; i < 8; i++)
+                if (b & (1 << i)) bits[b] = uint16_t(bits[b] | (3u << (2 * i)));
+        }
     }
+};
+static const DoubledBits doubled;
+
+// Whether a sprite whose Y byte is y covers the line: its top is y + 1, or y - 255 for y above
+// 0xD0; in 8-bit arithmetic line - top is line - y - 1 in both cases, and lies below the
+// sprite's height exactly on the lines it covers.
+static inline bool covers(uint8_t y, int line, unsigned height) {
+    return uint8_t(line - y - 1) < height;
+}
+
+// The walk of the attribute table for a line: bit n of the result is set for every sprite n
+// before the end marker that covers the line; *end is the end marker's entry, or 32.
+static uint32_t sprites_covering(const uint8_t *vram, uint64_t attributes, int line,
+                                 unsigned height, int *end) {
+    const uint64_t first = attributes & VDP_VRAM_MASK;
+#if defined(__SSE2__)
+    if (first + 4 * VDP_MAX_SPRITES <= VDP_VRAM_SIZE) {
+        // The 32 Y bytes (every fourth byte) gathered into two vectors and tested at once.
+        const uint8_t *table = vram + first;
+        const __m128i low_bytes = _mm_set1_epi32(0xFF);
+        __m128i y[2];
+        for (int h = 0; h < 2; h++) {
+            __m128i quarter[4];
+            for (int q = 0; q < 4; q++)
+                quarter[q] = _mm_and_si128(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 64 * h + 16 * q)),
+                    low_bytes);
+            y[h] = _mm_packus_epi16(_mm_packs_epi32(quarter[0], quarter[1]),
+                                    _mm_packs_epi32(quarter[2], quarter[3]));
+        }
+        const __m128i marker = _mm_set1_epi8(char(VDP_SPRITE_END));
+        const __m128i before = _mm_set1_epi8(char(line - 1));
+        const __m128i last_row = _mm_set1_epi8(char(height - 1));
+        uint32_t ends = 0, covering = 0;
+        for (int h = 0; h < 2; h++) {
+            const __m128i row = _mm_sub_epi8(before, y[h]);
+            const __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(row, last_row), row);
+            ends |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(y[h], marker))) << (16 * h);
+            covering |= uint32_t(_mm_movemask_epi8(in)) << (16 * h);
+        }
+        *end = ends ? __builtin_ctz(ends) : VDP_MAX_SPRITES;
+        return ends ? covering & ((1u << *end) - 1) : covering;
+    }
+#endif
+    uint32_t covering = 0;
+    int n = 0;
+    for (; n < VDP_MAX_SPRITES; n++) {
+        const uint8_t y = at(vram, first + 4 * uint64_t(n));
+        if (y == VDP_SPRITE_END) break;
+        if (covers(y, line, height)) covering |= 1u << n;
+    }
+    *end = n;
+    return covering;
 }
 
 // The sprites of one line, from the attribute and generator tables as they stand when the
@@ -112,70 +238,96 @@ static inline void sprite_pixel(Pixel555 *row_out, uint8_t *flags, int x, uint8_
 // while no fifth-sprite flag is held, the number of sprites walked before the end marker (31
 // at most). The status read clears the flags; nothing else does.
 static void vdp_sprite_line(Pixel555 *row_out, int line) {
+    const uint8_t *const vram = vdp_vram;
+    const uint64_t attributes = vdp_sprite_attribute_base;
+    const uint64_t generators = vdp_sprite_pattern_base;
     const uint8_t r1 = vdp_registers[1];
-    const int size = (r1 & 2) ? 16 : 8;
-    const int zoom = (r1 & 1) ? 2 : 1;
-    uint8_t *flags = vdp_sprite_flags + line * VDP_SCREEN_WIDTH;
-    std::memset(flags, 0, VDP_SCREEN_WIDTH);
-    int drawn = 0, n = 0;
-    for (; n < VDP_MAX_SPRITES; n++) {
-        const uint64_t entry = vdp_sprite_attribute_base + 4 * uint64_t(n);
-        const uint8_t y = vram_at(entry);
-        if (y == VDP_SPRITE_END) break;
-        const int top = (y <= VDP_SPRITE_END) ? y + 1 : y - 255;
-        const int k = line - top;
-        if (k < 0 || k >= size * zoom) continue;
-        if (drawn == VDP_SPRITES_PER_LINE) {
-            // The fifth sprite on the line: not drawn; the chip stops looking here.
-            if (!(vdp_status & VDP_STATUS_FIFTH_SPRITE))
-                vdp_status = static_cast<uint8_t>((vdp_status & (VDP_STATUS_INTERRUPT | VDP_STATUS_COLLISION)) |
-                                                  VDP_STATUS_FIFTH_SPRITE | n);
-            return;
+    const bool large = (r1 & 2) != 0, magnified = (r1 & 1) != 0;
+    const unsigned height = (large ? 16u : 8u) << (magnified ? 1 : 0);
+
+    int end;
+    uint32_t covering = sprites_covering(vram, attributes, line, height, &end);
+    int shown[VDP_SPRITES_PER_LINE];
+    int count = 0, fifth = -1;
+    for (; covering; covering &= covering - 1) {
+        const int n = __builtin_ctz(covering);
+        if (count == VDP_SPRITES_PER_LINE) {
+            fifth = n; // the fifth sprite on the line is not drawn; the chip stops here
+            break;
         }
-        drawn++;
-        const uint8_t attributes = vram_at(entry + 3);
-        const int x = vram_at(entry + 1) - ((attributes & 0x80) ? 32 : 0);
-        const uint8_t colour = attributes & 0x0F;
-        uint8_t name = vram_at(entry + 2);
-        if (size == 16) name &= 0xFC;
-        const uint64_t pattern = vdp_sprite_pattern_base + uint64_t(name) * 8;
-        const int r = k / zoom;
-        unsigned bits = unsigned(vram_at(pattern + r)) << 8;
-        if (size == 16) bits |= vram_at(pattern + r + 16);
-        for (int i = 0; bits; i++, bits = (bits << 1) & 0xFFFF) {
-            if (!(bits & 0x8000)) continue;
-            for (int j = 0; j < zoom; j++) {
-                const int column = x + i * zoom + j;
-                if (column >= 0 && column < VDP_SCREEN_WIDTH)
-                    sprite_pixel(row_out, flags, column, colour);
+        shown[count++] = n;
+    }
+
+    uint8_t status = vdp_status;
+    uint8_t *const flags = vdp_sprite_flags + line * VDP_SCREEN_WIDTH;
+    if (count || sprite_row_used[line]) std::memset(flags, 0, VDP_SCREEN_WIDTH);
+    sprite_row_used[line] = count != 0;
+    const bool show = tesquin_show_sprites != 0;
+    for (int s = 0; s < count; s++) {
+        const uint64_t entry = attributes + 4 * uint64_t(shown[s]);
+        const uint8_t attribute = at(vram, entry + 3);
+        const int x = at(vram, entry + 1) - ((attribute & 0x80) ? 32 : 0);
+        const uint8_t colour = attribute & 0x0F;
+        const Pixel555 pixel = vdp_palette[colour];
+        const uint8_t name = large ? (at(vram, entry + 2) & 0xFC) : at(vram, entry + 2);
+        const int row = uint8_t(line - at(vram, entry) - 1) >> (magnified ? 1 : 0);
+        const uint64_t pattern = generators + uint64_t(name) * 8 + uint64_t(row);
+        // The line's pattern row, leftmost pixel in bit 31, one bit per column covered.
+        const uint8_t left = at(vram, pattern), right = large ? at(vram, pattern + 16) : 0;
+        uint32_t bits = magnified ? (uint32_t(doubled.bits[left]) << 16) | doubled.bits[right]
+                                  : (uint32_t(left) << 24) | (uint32_t(right) << 16);
+        // Columns off either edge are dropped.
+        if (x < 0) bits = (x <= -32) ? 0 : bits << -x;
+        const int from = x < 0 ? 0 : x;
+        if (from + 32 > VDP_SCREEN_WIDTH) bits &= ~0u << (from + 32 - VDP_SCREEN_WIDTH);
+        while (bits) {
+            const int i = __builtin_clz(bits);
+            bits &= ~(0x80000000u >> i);
+            uint8_t &f = flags[from + i];
+            if (f)
+                status |= VDP_STATUS_COLLISION;
+            else
+                f = VDP_FLAG_SPRITE_PIXEL;
+            if (colour && !(f & VDP_FLAG_SPRITE_DRAWN)) {
+                f |= VDP_FLAG_SPRITE_DRAWN;
+                if (show) row_out[from + i] = pixel;
             }
         }
     }
-    if (!(vdp_status & VDP_STATUS_FIFTH_SPRITE))
-        vdp_status = static_cast<uint8_t>((vdp_status & 0xE0) | (n < 31 ? n : 31));
+
+    if (!(status & VDP_STATUS_FIFTH_SPRITE)) {
+        if (fifth >= 0)
+            status = uint8_t((status & (VDP_STATUS_INTERRUPT | VDP_STATUS_COLLISION)) |
+                             VDP_STATUS_FIFTH_SPRITE | fifth);
+        else
+            status = uint8_t((status & 0xE0) | (end < 31 ? end : 31));
+    }
+    vdp_status = status;
 }
+
+// ---- The line ----
 
 void vdp_render(Pixel555 *video, int line) {
     if (line < 0 || line >= VDP_SCREEN_HEIGHT) return;
-    if (line == 0) std::memset(video, 0, sizeof(Pixel555) * VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT);
+    Pixel555 *row_out = video + line * VDP_SCREEN_WIDTH;
 
+    // Every pixel of the line is written: the background, the backdrop or black.
     const uint8_t r1 = vdp_registers[1];
     if (tesquin_show_background) {
-        Pixel555 colours[16];
-        std::memcpy(colours, vdp_palette, sizeof colours);
-        colours[0] = vdp_palette[vdp_registers[7] & 15]; // the backdrop; backdrop 0 is black
-        Pixel555 *row_out = video + line * VDP_SCREEN_WIDTH;
+        colours_for_backdrop(vdp_registers[7] & 15);
         const int row = line / 8, r = line % 8;
         const int mode = (r1 & 0x40) ? vdp_mode : -1; // -1: display blanked
         switch (mode) {
-        case VDP_MODE_GRAPHICS1: draw_graphics1(row_out, row, r, colours); break;
-        case VDP_MODE_TEXT: draw_text(row_out, row, r, colours); break;
-        case VDP_MODE_GRAPHICS2: draw_graphics2(row_out, line, row, r, colours); break;
-        case VDP_MODE_MULTICOLOR: draw_multicolor(row_out, row, r, colours); break;
+        case VDP_MODE_GRAPHICS1: draw_graphics1(row_out, row, r); break;
+        case VDP_MODE_TEXT: draw_text(row_out, row, r); break;
+        case VDP_MODE_GRAPHICS2: draw_graphics2(row_out, line, row, r); break;
+        case VDP_MODE_MULTICOLOR: draw_multicolor(row_out, row, r); break;
         // A blanked display, and the modes with two or more mode bits, show the backdrop.
-        default: fill(row_out, VDP_SCREEN_WIDTH, colours[0]); break;
+        default: fill(row_out, VDP_SCREEN_WIDTH, vdp_palette[vdp_registers[7] & 15]); break;
         }
+    } else {
+        fill(row_out, VDP_SCREEN_WIDTH, 0);
     }
 
-    if ((r1 & 0x50) == 0x40) vdp_sprite_line(video + line * VDP_SCREEN_WIDTH, line);
+    if ((r1 & 0x50) == 0x40) vdp_sprite_line(row_out, line);
 }
