@@ -38,6 +38,9 @@ TEST_F(VdpTest, ControlPortTable) {
         {"bits 3-6 of the second byte ignored", {{'c', 0x02}, {'c', 0x88}}, 0, -1, 0, 0, 0x02},
         {"status read drops the first byte", {{'c', 0x05}, {'s', 0x00}, {'c', 0x03}, {'c', 0x82}}, 0, -1, 0, 2, 0x03},
         {"data write drops the first byte", {{'c', 0x07}, {'d', 0x99}, {'c', 0x01}, {'c', 0x86}}, 0x0001, 0x0000, 0x99, 6, 0x01},
+        // Were the first byte kept, 0x12 0x00 would set a read at 0x0012 and 0x58 wait as a
+        // new first byte: the data byte would land at 0x0013.
+        {"data read drops the first byte", {{'c', 0x12}, {'r', 0x00}, {'c', 0x00}, {'c', 0x58}, {'d', 0x99}}, 0x1801, 0x1800, 0x99, -1, 0},
     };
     // clang-format on
     for (const ControlCase &c : cases) {
@@ -125,6 +128,30 @@ TEST_F(VdpTest, GraphicsOne) {
                           // colour 0 shows the backdrop, black here (R7 = 0)
                           {8, 8, BLACK}, {11, 8, BLACK}, {12, 8, MEDIUM_GREEN}, {15, 8, MEDIUM_GREEN}});
     // clang-format on
+}
+
+// Register 4 picks one of eight 2 KB pattern tables in graphics I, written before or after
+// register 1. Each table's name 1 has one pixel set in its top row, at the table's number.
+TEST_F(VdpTest, GraphicsOnePatternTableFromRegisterFour) {
+    for (int r4 = 0; r4 < 8; r4++) {
+        for (bool after_r1 : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "R4 " << r4 << (after_r1 ? " after R1" : " before R1"));
+            tesquin_reset();
+            for (int table = 0; table < 8; table++)
+                vram_poke(uint16_t(table * 0x800 + 8), {uint8_t(0x80 >> table)});
+            vram_poke(0x3C00, {1});    // names at 0x3C00: row 0, column 0 shows name 1
+            vram_poke(0x3FC0, {0xF4}); // colours at 0x3FC0: white on dark blue
+            vdp_reg(0, 0x00);
+            if (!after_r1) vdp_reg(4, uint8_t(r4));
+            vdp_reg(1, 0x40);
+            vdp_reg(2, 0x0F);
+            vdp_reg(3, 0xFF);
+            if (after_r1) vdp_reg(4, uint8_t(r4));
+            const auto frame = render_frame();
+            for (int x = 0; x < 8; x++)
+                EXPECT_EQ(pixel(frame, x, 0), x == r4 ? WHITE : DARK_BLUE) << "x " << x;
+        }
+    }
 }
 
 TEST_F(VdpTest, Text) {
