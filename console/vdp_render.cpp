@@ -95,16 +95,33 @@ static inline void fill(Pixel555 *out, int count, Pixel555 colour) {
 
 // ---- Backgrounds ----
 
-static void draw_graphics1(Pixel555 *row_out, int row, int r) {
-    const uint8_t *const vram = vdp_vram;
-    const uint64_t names = vdp_name_base + uint64_t(row) * 32;
-    const uint64_t patterns = vdp_pattern_base + uint64_t(r);
-    const uint64_t colours = vdp_color_base;
+// A table read: straight from the index where the caller has checked that no index of the
+// line passes the end of VRAM, wrapped to 14 bits otherwise.
+template <bool WRAPS> static inline uint8_t read(const uint8_t *vram, uint64_t index) {
+    return WRAPS ? vram[index & VDP_VRAM_MASK] : vram[index];
+}
+
+// Whether a read from start (below 16 KB) up to reach bytes on stays inside VRAM.
+static inline bool inside(uint64_t start, uint64_t reach) { return start + reach < VDP_VRAM_SIZE; }
+
+template <bool WRAPS>
+static void graphics1_line(const uint8_t *vram, Pixel555 *row_out, uint64_t names,
+                           uint64_t patterns, uint64_t colours) {
     for (int c = 0; c < 32; c++) {
-        const uint8_t name = at(vram, names + c);
-        const uint8_t pattern = at(vram, patterns + uint64_t(name) * 8);
-        draw_pattern8(row_out + 8 * c, pattern, colour_pairs[at(vram, colours + name / 8)]);
+        const uint8_t name = read<WRAPS>(vram, names + c);
+        const uint8_t pattern = read<WRAPS>(vram, patterns + uint64_t(name) * 8);
+        draw_pattern8(row_out + 8 * c, pattern, colour_pairs[read<WRAPS>(vram, colours + name / 8)]);
     }
+}
+
+static void draw_graphics1(Pixel555 *row_out, int row, int r) {
+    const uint64_t names = (vdp_name_base + uint64_t(row) * 32) & VDP_VRAM_MASK;
+    const uint64_t patterns = (vdp_pattern_base + uint64_t(r)) & VDP_VRAM_MASK;
+    const uint64_t colours = vdp_color_base & VDP_VRAM_MASK;
+    if (inside(names, 31) && inside(patterns, 255 * 8) && inside(colours, 31))
+        graphics1_line<false>(vdp_vram, row_out, names, patterns, colours);
+    else
+        graphics1_line<true>(vdp_vram, row_out, names, patterns, colours);
 }
 
 // 40 columns of 6 pixels between two 8-pixel borders in the backdrop colour. A column's six
@@ -129,23 +146,35 @@ static void draw_text(Pixel555 *row_out, int row, int r) {
     }
 }
 
+template <bool WRAPS>
+static void graphics2_line(const uint8_t *vram, Pixel555 *row_out, uint64_t names,
+                           uint64_t patterns, uint64_t colours, uint64_t third,
+                           uint64_t pattern_mask, uint64_t color_mask) {
+    for (int c = 0; c < 32; c++) {
+        const uint64_t index = read<WRAPS>(vram, names + c) + third;
+        const uint8_t pattern = read<WRAPS>(vram, patterns + (index & pattern_mask) * 8);
+        const uint8_t colour = read<WRAPS>(vram, colours + (index & color_mask) * 8);
+        draw_pattern8(row_out + 8 * c, pattern, colour_pairs[colour]);
+    }
+}
+
 // The chip masks a name's pattern index with register 3's low bits as well as register 4's:
 // the colour mask's low eight bits reach the pattern index too. `vdp_pattern_mask` holds
 // register 4's part (its low eight bits set), so the two are combined here.
 static void draw_graphics2(Pixel555 *row_out, int line, int row, int r) {
-    const uint8_t *const vram = vdp_vram;
     const uint64_t third = uint64_t(line / 64) * 256;
-    const uint64_t names = vdp_name_base + uint64_t(row) * 32;
+    const uint64_t names = (vdp_name_base + uint64_t(row) * 32) & VDP_VRAM_MASK;
     const uint64_t pattern_mask = vdp_pattern_mask & (vdp_color_mask | 0x300);
-    const uint64_t color_mask = vdp_color_mask;
-    const uint64_t patterns = vdp_pattern_base + uint64_t(r);
-    const uint64_t colours = vdp_color_base + uint64_t(r);
-    for (int c = 0; c < 32; c++) {
-        const uint64_t index = at(vram, names + c) + third;
-        const uint8_t pattern = at(vram, patterns + (index & pattern_mask) * 8);
-        const uint8_t colour = at(vram, colours + (index & color_mask) * 8);
-        draw_pattern8(row_out + 8 * c, pattern, colour_pairs[colour]);
-    }
+    const uint64_t patterns = (vdp_pattern_base + uint64_t(r)) & VDP_VRAM_MASK;
+    const uint64_t colours = (vdp_color_base + uint64_t(r)) & VDP_VRAM_MASK;
+    // A masked index is never above the unmasked one, third + 255.
+    const uint64_t reach = (third + 255) * 8;
+    if (inside(names, 31) && inside(patterns, reach) && inside(colours, reach))
+        graphics2_line<false>(vdp_vram, row_out, names, patterns, colours, third, pattern_mask,
+                              vdp_color_mask);
+    else
+        graphics2_line<true>(vdp_vram, row_out, names, patterns, colours, third, pattern_mask,
+                             vdp_color_mask);
 }
 
 static void draw_multicolor(Pixel555 *row_out, int row, int r) {
