@@ -193,15 +193,22 @@ init_spr_order_next:
 ; first one with the slots after the first; the comparison may read up to 31 bytes past the
 ; order table's last sprite, and what it finds there is cut back to the sprites asked for and
 ; to slot 31. Sprite bytes are written by the alternate registers (HL' the next sprite's
-; bytes, C' the data port); the main ones keep the order pointer, the count and the table's
-; base.
-SPR_SCAN_HALF   equ 15                  ; comparisons before the scan's relay
+; bytes, C' the data port), which are given back as they were; the main ones keep the order
+; pointer, the count and the table's base.
+SPR_SCAN_HALF   equ 15                  ; comparisons that reach the scan's relay
+
+; The first comparisons' way out of the scan, out of a relative jump's reach otherwise.
+spr_scan_relay:
+        jp spr_scan_stop
 
 wr_spr_nm_tbl:
         or a
         ret z
         ld b, a
-        exx
+        exx                         ; the alternate registers are the caller's: kept
+        push bc
+        push de
+        push hl
         ld hl, (CART_SPRITE_TABLE)
         ld c, VDP_DATA
         exx
@@ -229,10 +236,6 @@ spr_run:
         cp (hl)
         jr nz, spr_scan_relay
         endm
-        jr spr_scan_more
-spr_scan_relay:
-        jr spr_scan_stop
-spr_scan_more:
         rept 31 - SPR_SCAN_HALF
         inc hl
         inc a
@@ -295,4 +298,9 @@ spr_writes:
         inc b
         dec b
         jp nz, spr_run
+        exx
+        pop hl
+        pop de
+        pop bc
+        exx
         ret

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "cpu/z80.h"
 #include "tests/cartridges/rom_call.h"
 
 namespace {
@@ -199,7 +200,12 @@ TEST(RomVideo, WrSprNmTblWritesEachSpriteToItsSlotWhateverTheOrder) {
         Bytes expected(32 * 4, 0xEE);
         for (int n = 0; n < c.count; n++)
             for (int i = 0; i < 4; i++) expected[4 * (c.order[n] & 31) + i] = sprites[4 * n + i];
+        z80_context.bc_alt.w.l = 0x1357, z80_context.de_alt.w.l = 0x2468;
+        z80_context.hl_alt.w.l = 0x9ABC;
         call(WR_SPR_NM_TBL, with_a(c.count));
+        EXPECT_EQ(z80_context.bc_alt.w.l, 0x1357) << "the alternate registers are kept";
+        EXPECT_EQ(z80_context.de_alt.w.l, 0x2468);
+        EXPECT_EQ(z80_context.hl_alt.w.l, 0x9ABC);
         EXPECT_EQ(vram(BASES[0], 32 * 4), expected);
         EXPECT_EQ(vram(BASES[0] - 4, 4), Bytes(4, 0xEE)) << "nothing before the table";
         EXPECT_EQ(vram(BASES[0] + 128, 4), Bytes(4, 0xEE)) << "nothing after it";
