@@ -197,6 +197,19 @@ init_spr_order_next:
 ; pointer, the count and the table's base.
 SPR_SCAN_HALF   equ 15                  ; comparisons that reach the scan's relay
 
+; A run of one sprite (the next one's slot does not follow on): its 4 bytes at once.
+; HL = the next sprite's order byte, B = sprites left, this one included.
+spr_single:
+        exx
+        outi
+        outi
+        outi
+        outi
+        exx
+        dec b
+        jp nz, spr_run
+        jp spr_done
+
 ; The first comparisons' way out of the scan, out of a relative jump's reach otherwise.
 spr_scan_relay:
         jp spr_scan_stop
@@ -230,7 +243,11 @@ spr_run:
         out (VDP_CTRL), a
         ld a, c                     ; the slot the next sprite must have to join the run
         ld c, l
-        rept SPR_SCAN_HALF
+        inc hl
+        inc a
+        cp (hl)
+        jr nz, spr_single
+        rept SPR_SCAN_HALF - 1
         inc hl
         inc a
         cp (hl)
@@ -298,6 +315,7 @@ spr_writes:
         inc b
         dec b
         jp nz, spr_run
+spr_done:
         exx
         pop hl
         pop de

@@ -32,8 +32,9 @@ long cycles_of(uint16_t service, const Registers &in = {}) {
 }
 
 // 32 sprites from the program's table, through the order table as INIT_SPR_ORDER leaves it,
-// or rotated by `rotation` slots (how programs share the four sprites a line shows).
-long sprites_32(int rotation) {
+// rotated by `rotation` slots (how programs share the four sprites a line shows), or with
+// sprite n in slot `stride` * n (mod 32), where no sprite's slot follows the one before.
+long sprites_32(int rotation, int stride = 1) {
     const Header header;
     power_on(header);
     poke_word(VRAM_ADDR_TABLE, 0x1B00);
@@ -43,7 +44,7 @@ long sprites_32(int rotation) {
     call(INIT_SPR_ORDER, with_a(32));
     for (int n = 0; n < 32; n++)
         poke(static_cast<uint16_t>(header.sprite_order + n),
-             {static_cast<uint8_t>((n + rotation) % 32)});
+             {static_cast<uint8_t>((stride * n + rotation) % 32)});
     return cycles_of(WR_SPR_NM_TBL, with_a(32));
 }
 
@@ -133,6 +134,7 @@ struct CycleCase {
 const std::vector<CycleCase> cycle_cases = {
     {"WrSprNmTbl32InOrder", 3'500, [] { return sprites_32(0); }},
     {"WrSprNmTbl32Rotated", 3'500, [] { return sprites_32(11); }},
+    {"WrSprNmTbl32Scrambled", 7'000, [] { return sprites_32(0, 7); }},
     {"TimeMgrEightTimers", 1'500, timers_8},
     {"PollerBothControllersFullyEnabled", 1'000, poller_both},
     {"PlaySongsSixSweptAreas", 3'000, [] { return sound_frames(PLAY_SONGS, 1, 8); }},
