@@ -7,7 +7,8 @@
 # A share is (utime + stime) / wall time over the measured window, from /proc/PID/stat, in
 # percent of one core; the ratio is program / reference within a round. Prints each
 # measurement, then per thread setting the medians with their spread (min-max).
-# Xvfb's own share during each window is printed beside it (not part of either figure).
+# Xvfb's own share during each window is printed beside it (not part of either figure), and
+# the reference's frame rate over its whole run.
 #
 #   bench/desktop_cpu.sh [-b build-dir] [-s seconds] [-w warm-up] [-r rounds]
 #                        [-c cartridge] [-B baseline-program] [-t "1 default"]
@@ -35,7 +36,7 @@ while getopts "b:s:w:r:c:B:t:h" opt; do
     c) cart=$OPTARG ;;
     B) baseline=$OPTARG ;;
     t) threads=$OPTARG ;;
-    *) sed -n '2,17p' "$0"; exit 2 ;;
+    *) awk 'NR > 1 && !/^#/ { exit } NR > 1' "$0"; exit 2 ;;
     esac
 done
 
@@ -107,8 +108,12 @@ measure() {
     kill -TERM "$child" 2>/dev/null || true
     wait "$child" 2>/dev/null || true
     child=""
+    # The reference says how many frames a second it drew; the program's rate is not printed.
+    local fps
+    fps=$(sed -n 's/.*(\([0-9.]*\) per second).*/\1/p' "$home/log")
     awk -v c="$((c1 - c0))" -v x="$((x1 - x0))" -v t0="$t0" -v t1="$t1" -v hz="$hz" \
-        'BEGIN { w = t1 - t0; printf "%.1f %.1f\n", 100 * c / hz / w, 100 * x / hz / w }'
+        -v fps="${fps:--}" \
+        'BEGIN { w = t1 - t0; printf "%.1f %.1f %s\n", 100 * c / hz / w, 100 * x / hz / w, fps }'
 }
 
 # median and spread of the numbers on standard input: "median (min-max)".
@@ -134,10 +139,14 @@ for lp in $threads; do
         line="round $r:"
         for k in $order; do
             measure "$k" "$lp" >"$work/measured"
-            read -r s x <"$work/measured"
+            read -r s x fps <"$work/measured"
             share[$k]=$s
             echo "$s" >>"$work/share.$k"
-            line="$line $k $s % (Xvfb $x %)"
+            if [ "$k" = reference ]; then
+                line="$line $k $s % (Xvfb $x %, $fps frames/s)"
+            else
+                line="$line $k $s % (Xvfb $x %)"
+            fi
         done
         ratio=$(awk -v p="${share[program]}" -v q="${share[reference]}" 'BEGIN { printf "%.3f", p / q }')
         echo "$ratio" >>"$work/ratios"
