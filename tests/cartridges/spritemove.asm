@@ -7,10 +7,10 @@
 ;   - in line 180 it reads the status into RESULTS+2.
 ; The move lands about half a line from either end of line 100 (its delay can change by three
 ; passes either way and the move stays in that line); the reads are far from the lines that
-; set the flags they read. Sprites 3-7 stand on lines
-; 10-41 (sprite 7 is a fifth sprite there); sprites 1 and 2 overlap on lines 140-171; entry
-; 8 ends the table. So the read in line 120 gives 0x47 (fifth sprite 7) and the read in line
-; 180 gives 0x28 (collision, no fifth sprite since the last read, 8 sprites walked).
+; set the flags they read. Sprites 3-7 stand on lines 10-41 (sprite 7 is a fifth sprite
+; there); sprites 1 and 2 overlap on lines 140-171; entry 8 ends the table. So the read in
+; line 120 gives 0x47 (fifth sprite 7) and the read in line 180 gives 0x28 (collision, no
+; fifth sprite since the last read, 8 sprites walked).
 ; RESULTS counts frames; RESULTS+3 holds the X last written.
         org 0x8000
         defb 0x55, 0xAA
