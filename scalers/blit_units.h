@@ -11,6 +11,8 @@
 //       drawn, and static uint64_t word(const Prep &, const Prep &, const Prep &,
 //       const Prep &, int X, int Y, int r), the four output pixels from X on (X is always a
 //       multiple of 4) from the Preps of their covering pixels.
+//       A rule looks at Y modulo 4 only: the walks hand it a row of the same remainder that
+//       is known when they are compiled, so that choices by row cost nothing.
 //
 // Delta-buffer layouts by size (stored copy of the source, `width` pixels per row):
 //   2: from byte 4, pairs compared as 32-bit values, a changed pair rewrites 4 x 2 pixels;
@@ -53,26 +55,34 @@ template <class Rule, bool PairRows> void units_2x(BLITTER_ARGS) {
     for (int y = 0; y < rows; ++y) {
         const Pixel555 *s = at_bytes<Pixel555>(src, (size_t)y * srcPitch);
         uint8_t *st = at_bytes<uint8_t>(delta, 4 + (size_t)y * width * 2);
-        const int Y = 2 * y;
-        Pixel555 *o0 = at_bytes<Pixel555>(dst, (size_t)Y * dstPitch);
+        Pixel555 *o0 = at_bytes<Pixel555>(dst, (size_t)2 * y * dstPitch);
         Pixel555 *o1 = at_bytes<Pixel555>(o0, dstPitch);
-        auto draw = [&](int i) BLIT_ALWAYS_INLINE {
-            const uint32_t cur = load32(s + 2 * i);
-            if (cur == load32(st + 4 * i)) return;
-            store32(st + 4 * i, cur);
-            const PrepOf<Rule> a = prep_of<Rule>((Pixel555)cur), b = prep_of<Rule>((Pixel555)(cur >> 16));
-            const int X = 4 * i;
-            if (Rule::row(Y)) store64(o0 + X, rule_word<Rule>(a, a, b, b, X, Y, 0));
-            if (Rule::row(Y + 1)) store64(o1 + X, rule_word<Rule>(a, a, b, b, X, Y + 1, 1));
+        // Y = 2y modulo 4, known for each parity of y.
+        auto pairs_of_row = [&](auto yc) BLIT_ALWAYS_INLINE {
+            constexpr int Y = 2 * yc;
+            auto draw = [&](int i) BLIT_ALWAYS_INLINE {
+                const uint32_t cur = load32(s + 2 * i);
+                if (cur == load32(st + 4 * i)) return;
+                store32(st + 4 * i, cur);
+                const PrepOf<Rule> a = prep_of<Rule>((Pixel555)cur),
+                                   b = prep_of<Rule>((Pixel555)(cur >> 16));
+                const int X = 4 * i;
+                if (Rule::row(Y)) store64(o0 + X, rule_word<Rule>(a, a, b, b, X, Y, 0));
+                if (Rule::row(Y + 1)) store64(o1 + X, rule_word<Rule>(a, a, b, b, X, Y + 1, 1));
+            };
+            int i = 0;
+            for (; i + 1 < pairs; i += 2) {
+                // Two unchanged pairs cost one comparison.
+                if (load64(s + 2 * i) == load64(st + 4 * i)) continue;
+                draw(i);
+                draw(i + 1);
+            }
+            if (i < pairs) draw(i);
         };
-        int i = 0;
-        for (; i + 1 < pairs; i += 2) {
-            // Two unchanged pairs cost one comparison.
-            if (load64(s + 2 * i) == load64(st + 4 * i)) continue;
-            draw(i);
-            draw(i + 1);
-        }
-        if (i < pairs) draw(i);
+        if (y & 1)
+            pairs_of_row(std::integral_constant<int, 1>{});
+        else
+            pairs_of_row(std::integral_constant<int, 0>{});
     }
 }
 
@@ -88,10 +98,12 @@ template <class Rule, bool PairRows> void units_4x(BLITTER_ARGS) {
             st[x] = s[x];
             const PrepOf<Rule> p = prep_of<Rule>(s[x]);
             const int X = 4 * x;
-            for (int r = 0; r < 4; ++r)
+            // Y is a multiple of 4, so each row's parity is known here.
+            unrolled<4>([&](auto r) BLIT_ALWAYS_INLINE {
                 if (Rule::row(Y + r))
                     store64(at_bytes<Pixel555>(o, (size_t)r * dstPitch) + X,
                             rule_word<Rule>(p, p, p, p, X, Y + r, r));
+            });
         };
         int x = 0;
         for (; x + 3 < width; x += 4) {
@@ -114,47 +126,57 @@ template <int S, class Rule, bool PairCompare, bool PairRows> void units_groups(
         const Pixel555 *s = at_bytes<Pixel555>(src, (size_t)y * srcPitch);
         uint8_t *st = at_bytes<uint8_t>(delta, (size_t)y * width * 2);
         Pixel555 *o = at_bytes<Pixel555>(dst, (size_t)S * y * dstPitch);
-        for (int g = 0; g < groups; ++g) {
-            const uint64_t cur = load64(s + 4 * g);
-            const uint64_t old = load64(st + 8 * g);
-            if (cur == old) continue;
-            store64(st + 8 * g, cur);
-            bool changed[4];
-            if constexpr (PairCompare) {
-                changed[0] = changed[1] = (uint32_t)cur != (uint32_t)old;
-                changed[2] = changed[3] = (cur >> 32) != (old >> 32);
-            } else {
-                for (int j = 0; j < 4; ++j)
-                    changed[j] = lane(cur, j) != lane(old, j);
-            }
-            auto words = [&](const PrepOf<Rule> (&p)[4]) BLIT_ALWAYS_INLINE {
-                unrolled<S>([&](auto kc) BLIT_ALWAYS_INLINE {
-                    constexpr int k = kc, first = 4 * k / S, last = (4 * k + 3) / S;
-                    bool any = false;
-                    for (int j = first; j <= last; ++j)
-                        any |= changed[j];
-                    if (!any) return;
-                    const int X = 4 * S * g + 4 * k;
-                    unrolled<S>([&](auto rc) BLIT_ALWAYS_INLINE {
-                        constexpr int r = rc;
-                        const int Y = S * y + r;
-                        if (!Rule::row(Y)) return;
-                        store64(at_bytes<Pixel555>(o, (size_t)r * dstPitch) + X,
-                                rule_word<Rule>(p[(4 * k) / S], p[(4 * k + 1) / S],
-                                                p[(4 * k + 2) / S], p[(4 * k + 3) / S], X, Y, r));
-                    });
-                });
-            };
-            if constexpr (sizeof(PrepOf<Rule>) > sizeof(Pixel555)) {
-                // A group of one colour is prepared once, and its words fold.
-                if (cur == (cur & 0xffff) * 0x0001000100010001ull) {
-                    const PrepOf<Rule> one = prep_of<Rule>(lane(cur, 0));
-                    words({one, one, one, one});
-                    continue;
+        auto groups_of_row = [&](auto yc) BLIT_ALWAYS_INLINE {
+            constexpr int phase = yc;
+            for (int g = 0; g < groups; ++g) {
+                const uint64_t cur = load64(s + 4 * g);
+                const uint64_t old = load64(st + 8 * g);
+                if (cur == old) continue;
+                store64(st + 8 * g, cur);
+                bool changed[4];
+                if constexpr (PairCompare) {
+                    changed[0] = changed[1] = (uint32_t)cur != (uint32_t)old;
+                    changed[2] = changed[3] = (cur >> 32) != (old >> 32);
+                } else {
+                    for (int j = 0; j < 4; ++j)
+                        changed[j] = lane(cur, j) != lane(old, j);
                 }
+                auto words = [&](const PrepOf<Rule> (&p)[4]) BLIT_ALWAYS_INLINE {
+                    unrolled<S>([&](auto kc) BLIT_ALWAYS_INLINE {
+                        constexpr int k = kc, first = 4 * k / S, last = (4 * k + 3) / S;
+                        bool any = false;
+                        for (int j = first; j <= last; ++j)
+                            any |= changed[j];
+                        if (!any) return;
+                        const int X = 4 * S * g + 4 * k;
+                        unrolled<S>([&](auto rc) BLIT_ALWAYS_INLINE {
+                            constexpr int r = rc;
+                            constexpr int Y = S * phase + r; // Y mod 4 as S * y + r
+                            if (!Rule::row(Y)) return;
+                            store64(at_bytes<Pixel555>(o, (size_t)r * dstPitch) + X,
+                                    rule_word<Rule>(p[(4 * k) / S], p[(4 * k + 1) / S],
+                                                    p[(4 * k + 2) / S], p[(4 * k + 3) / S], X, Y,
+                                                    r));
+                        });
+                    });
+                };
+                if constexpr (sizeof(PrepOf<Rule>) > sizeof(Pixel555)) {
+                    // A group of one colour is prepared once, and its words fold.
+                    if (cur == (cur & 0xffff) * 0x0001000100010001ull) {
+                        const PrepOf<Rule> one = prep_of<Rule>(lane(cur, 0));
+                        words({one, one, one, one});
+                        continue;
+                    }
+                }
+                words({prep_of<Rule>(lane(cur, 0)), prep_of<Rule>(lane(cur, 1)),
+                       prep_of<Rule>(lane(cur, 2)), prep_of<Rule>(lane(cur, 3))});
             }
-            words({prep_of<Rule>(lane(cur, 0)), prep_of<Rule>(lane(cur, 1)),
-                   prep_of<Rule>(lane(cur, 2)), prep_of<Rule>(lane(cur, 3))});
+        };
+        switch (y & 3) {
+        case 0: groups_of_row(std::integral_constant<int, 0>{}); break;
+        case 1: groups_of_row(std::integral_constant<int, 1>{}); break;
+        case 2: groups_of_row(std::integral_constant<int, 2>{}); break;
+        default: groups_of_row(std::integral_constant<int, 3>{}); break;
         }
     }
 }
