@@ -185,7 +185,9 @@ play_it:
 ; Called once per frame interrupt, before SOUND_MAN. The areas are walked from the last to
 ; the first, each taking its channel as it comes, so the lowest-numbered area keeps it; an
 ; area that leaves its channel (its song ended, its next item is on another channel) has
-; the channels given out again at the end. Each area's bytes are walked from +9 down.
+; the channels given out again at the end: the routine at 0x0295 is put on the stack to run
+; as PLAY_SONGS returns. Each area's bytes are walked from +9 down, the checks ordered so
+; that a sweep stepping every frame takes the straight path.
 play_songs:
         ld hl, 0
         ld (PTR_TO_S_ON_0), hl
@@ -196,15 +198,17 @@ play_songs:
         or a
         ret z
         ld b, a
-        dec a                       ; HL = the last area: the first + 10 * (areas - 1)
-        ld l, a
-        add hl, hl
-        ld e, l
+        dec a                       ; DE = 10 * (areas - 1): the last area's offset
+        cp 26
+        jr nc, play_songs_many
+        ld e, a
+        add a, a
+        add a, a
+        add a, e
+        add a, a
+        ld e, a
         ld d, h
-        add hl, hl
-        add hl, hl
-        add hl, de
-        ex de, hl
+play_songs_first:
         ld hl, (PTR_LST_OF_SND_ADDRS)
         inc hl
         inc hl
@@ -213,7 +217,6 @@ play_songs:
         ld h, (hl)
         ld l, a
         add hl, de
-        ld iy, 0                    ; non-zero once an area has left its channel
 play_songs_area:                    ; HL = +0
         ld a, (hl)
         add a, a                    ; carry = channel bit 1, sign = channel bit 0
@@ -221,9 +224,16 @@ play_songs_area:                    ; HL = +0
         jp m, play_songs_tone1
         ld (PTR_TO_S_ON_0), hl
         jp play_songs_advance
-play_songs_tone1:
-        ld (PTR_TO_S_ON_1), hl
-        jp play_songs_advance
+play_songs_many:
+        ld l, a
+        add hl, hl
+        ld e, l
+        ld d, h
+        add hl, hl
+        add hl, hl
+        add hl, de
+        ex de, hl
+        jr play_songs_first
 play_songs_high:
         jp m, play_songs_tone3
         ld (PTR_TO_S_ON_2), hl
@@ -232,6 +242,9 @@ play_songs_tone3:
         cp SA_INACTIVE * 2 & 0xFF
         jp z, play_songs_skip
         ld (PTR_TO_S_ON_3), hl
+        jp play_songs_advance
+play_songs_tone1:
+        ld (PTR_TO_S_ON_1), hl
 play_songs_advance:
         ld de, SA_ASTEP
         add hl, de                  ; +8
@@ -241,36 +254,24 @@ play_songs_advance:
         inc hl                      ; +9
         ld a, (hl)
         and 0x0E
-        jr z, play_songs_volume_step
-        dec (hl)
-        dec hl                      ; +8
-play_songs_no_volume:
-        ld c, 0                     ; C = this frame's attenuation step (high nibble)
-        jr play_songs_volume_done
-play_songs_volume_step:
-        ld a, (hl)
+        jr nz, play_songs_volume_wait
+        or (hl)
         rld                         ; A = the frames per step in both nibbles
         ld (hl), a
         dec hl                      ; +8
         ld a, (hl)
         dec (hl)                    ; one step fewer (the steps left are not 0)
         and 0xF0
-        ld c, a
-play_songs_volume_done:
+        ld c, a                     ; C = this frame's attenuation step (high nibble)
+play_songs_volume_done:             ; HL = +8
         dec hl                      ; +7
         ld e, (hl)                  ; the period step, in case this frame takes it
         dec hl                      ; +6
         ld a, (hl)
-        or a
-        jr z, play_songs_length
         and 0x0E
-        jr z, play_songs_frequency_step
-        dec (hl)
-        dec hl
-        dec hl                      ; +4
-        jr play_songs_attenuation
-play_songs_frequency_step:
-        ld a, (hl)
+        jr nz, play_songs_frequency_wait
+        or (hl)
+        jr z, play_songs_length     ; no frequency sweep
         rld
         ld (hl), a
         dec hl                      ; +5
@@ -296,8 +297,19 @@ play_songs_frequency_step:
         ld de, -(SA_SIZE + SA_ATN)
         add hl, de
         djnz play_songs_area
-        jp play_songs_end
-play_songs_length:
+        ret
+play_songs_volume_wait:             ; HL = +9
+        dec (hl)
+        dec hl                      ; +8
+play_songs_no_volume:
+        ld c, 0
+        jp play_songs_volume_done
+play_songs_frequency_wait:          ; HL = +6
+        dec (hl)
+        dec hl
+        dec hl                      ; +4
+        jr play_songs_attenuation
+play_songs_length:                  ; HL = +6
         dec hl                      ; +5
         dec (hl)
         jr z, play_songs_next_item
@@ -313,19 +325,13 @@ play_songs_next:                    ; HL = +4
         add hl, de
         dec b
         jp nz, play_songs_area
-        jr play_songs_end
+        ret
 play_songs_skip:                    ; HL = +0 of an inactive area
         ld de, -SA_SIZE
         add hl, de
         dec b
         jp nz, play_songs_area
-play_songs_end:
-        push iy
-        pop de
-        ld a, e
-        or a
-        ret z
-        jp set_channel_owners
+        ret
 play_songs_next_item:               ; HL = +5
         ld de, -SA_NLEN
         add hl, de
@@ -339,8 +345,19 @@ play_songs_next_item:               ; HL = +5
         xor c
         and 0xC0
         jr z, play_songs_kept
+; The area left its channel: the channels are given out again as PLAY_SONGS returns, once.
 play_songs_left:
-        ld iy, 1
+        pop de                      ; where PLAY_SONGS returns to
+        push de
+        ld a, e
+        cp set_channel_owners and 0xFF
+        jr nz, play_songs_regive
+        ld a, d
+        cp set_channel_owners / 256
+        jr z, play_songs_kept
+play_songs_regive:
+        ld de, set_channel_owners
+        push de
 play_songs_kept:
         ld de, SA_ATN
         add hl, de
