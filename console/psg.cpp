@@ -82,6 +82,103 @@ void psg_write(int, uint8_t value) {
     }
 }
 
+// A sample in which a channel's output cannot flip: its counter stays above 0 after the
+// sample's 65,536 units, and the channel is high or low for the whole of it.
+static int psg_samples_before_flip(int32_t counter) {
+    return counter > PSG_UNITS_PER_SAMPLE ? (counter - 1) / PSG_UNITS_PER_SAMPLE : 0;
+}
+
+// Adds tone channel c's share of count samples to mix, advancing its counter and output.
+static void psg_tone_add(int c, uint32_t *mix, int count) {
+    PsgState &s = psg_state;
+    const int32_t period = s.period[c];
+    const uint32_t volume = static_cast<uint32_t>(s.volume[c]);
+    int32_t counter = s.counter[c];
+    int32_t output = s.output[c];
+    int n = 0;
+    while (n < count) {
+        // The samples up to the next flip are all the same: stepped in one go.
+        int steady = psg_samples_before_flip(counter);
+        if (steady > count - n) steady = count - n;
+        if (steady > 0) {
+            if (output) {
+                const uint32_t level = uint32_t(PSG_UNITS_PER_SAMPLE) * volume;
+                for (int k = 0; k < steady; k++)
+                    mix[n + k] += level;
+            }
+            counter -= steady * PSG_UNITS_PER_SAMPLE;
+            n += steady;
+            continue;
+        }
+        // A sample with one flip or more: the time spent high within it.
+        int32_t acc = 0;
+        if (output) acc += counter;
+        counter -= PSG_UNITS_PER_SAMPLE;
+        while (counter <= 0) {
+            counter += period;
+            if (counter > 0) {
+                output ^= 1;
+                if (output) acc += period;
+                break;
+            }
+            // A whole high and a whole low half period passed within the sample.
+            counter += period;
+            acc += period;
+        }
+        if (output) acc -= counter;
+        mix[n++] += uint32_t(acc) * volume;
+    }
+    s.counter[c] = counter;
+    s.output[c] = output;
+}
+
+// Adds the noise channel's share of count samples to mix, advancing its counter, output and
+// shift register.
+static void psg_noise_add(uint32_t *mix, int count) {
+    PsgState &s = psg_state;
+    const int32_t period = s.period[3];
+    const uint32_t volume = static_cast<uint32_t>(s.volume[3]);
+    int32_t counter = s.counter[3];
+    int32_t output = s.output[3];
+    uint32_t shift = s.noise_shift;
+    int n = 0;
+    while (n < count) {
+        int steady = psg_samples_before_flip(counter);
+        if (steady > count - n) steady = count - n;
+        if (steady > 0) {
+            if (output) {
+                const uint32_t level = uint32_t(PSG_UNITS_PER_SAMPLE) * volume;
+                for (int k = 0; k < steady; k++)
+                    mix[n + k] += level;
+            }
+            counter -= steady * PSG_UNITS_PER_SAMPLE;
+            n += steady;
+            continue;
+        }
+        // A sample in which the shift register steps once or more.
+        int32_t acc = 0;
+        int32_t left = PSG_UNITS_PER_SAMPLE;
+        do {
+            const int32_t next = counter < left ? counter : left;
+            if (output) acc += counter;
+            counter -= next;
+            if (counter <= 0) {
+                if (shift & 1) shift ^= static_cast<uint32_t>(s.noise_feedback);
+                shift >>= 1;
+                output = shift & 1;
+                counter += period;
+                if (output) acc += period;
+            }
+            if (output) acc -= counter;
+            left -= next;
+        } while (left > 0);
+        mix[n++] += uint32_t(acc) * volume;
+    }
+    s.counter[3] = counter;
+    s.output[3] = output;
+    s.noise_shift = shift;
+}
+
 void psg_generate(int, int16_t *buffer, int count) {
     PsgState &s = psg_state;
     const int64_t span = int64_t(count) * PSG_UNITS_PER_SAMPLE;
@@ -98,49 +195,21 @@ void psg_generate(int, int16_t *buffer, int count) {
     }
     if (count <= 0) return;
 
-    for (int n = 0; n < count; n++) {
-        int32_t acc[4] = {0, 0, 0, 0};
-        for (int c = 0; c < 3; c++) {
-            if (skip[c]) continue;
-            int32_t &counter = s.counter[c];
-            const int32_t period = s.period[c];
-            if (s.output[c]) acc[c] += counter;
-            counter -= PSG_UNITS_PER_SAMPLE;
-            while (counter <= 0) {
-                counter += period;
-                if (counter > 0) {
-                    s.output[c] ^= 1;
-                    if (s.output[c]) acc[c] += period;
-                    break;
-                }
-                // A whole high and a whole low half period passed within the sample.
-                counter += period;
-                acc[c] += period;
-            }
-            if (s.output[c]) acc[c] -= counter;
+    // Each channel adds its samples' level times its volume into the mix, a block at a time;
+    // the sum wraps and is then held to the output's range.
+    constexpr int BLOCK = 256;
+    uint32_t mix[BLOCK];
+    for (int done = 0; done < count; done += BLOCK) {
+        const int n = count - done < BLOCK ? count - done : BLOCK;
+        for (int k = 0; k < n; k++)
+            mix[k] = 0;
+        for (int c = 0; c < 3; c++)
+            if (!skip[c]) psg_tone_add(c, mix, n);
+        if (!skip[3]) psg_noise_add(mix, n);
+        for (int k = 0; k < n; k++) {
+            const uint32_t sum = mix[k] > PSG_OUTPUT_CLAMP ? PSG_OUTPUT_CLAMP : mix[k];
+            buffer[done + k] = static_cast<int16_t>(sum >> 16);
         }
-        if (!skip[3]) {
-            int32_t left = PSG_UNITS_PER_SAMPLE;
-            do {
-                const int32_t next = s.counter[3] < left ? s.counter[3] : left;
-                if (s.output[3]) acc[3] += s.counter[3];
-                s.counter[3] -= next;
-                if (s.counter[3] <= 0) {
-                    if (s.noise_shift & 1) s.noise_shift ^= static_cast<uint32_t>(s.noise_feedback);
-                    s.noise_shift >>= 1;
-                    s.output[3] = s.noise_shift & 1;
-                    s.counter[3] += s.period[3];
-                    if (s.output[3]) acc[3] += s.period[3];
-                }
-                if (s.output[3]) acc[3] -= s.counter[3];
-                left -= next;
-            } while (left > 0);
-        }
-        uint32_t sum = 0;
-        for (int c = 0; c < 4; c++)
-            sum += uint32_t(acc[c]) * uint32_t(s.volume[c]);
-        if (sum > PSG_OUTPUT_CLAMP) sum = PSG_OUTPUT_CLAMP;
-        *buffer++ = static_cast<int16_t>(sum >> 16);
     }
 }
 
