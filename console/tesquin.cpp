@@ -25,6 +25,27 @@ int32_t tesquin_cycle_carry;
 // carry the CPU had already run into it.
 static int32_t tesquin_slice_origin;
 
+// What the CPU reads, by 1 KB page of its address space: the ROM, the open gap (0xFF), the RAM
+// mirrored eight times and the cartridge. Set up once the memories exist.
+constexpr int TESQUIN_PAGE_SIZE = 1024;
+static const uint8_t *tesquin_read_pages[0x10000 / TESQUIN_PAGE_SIZE];
+static uint8_t tesquin_open_bus[TESQUIN_PAGE_SIZE];
+
+static void tesquin_map_pages() {
+    memset(tesquin_open_bus, 0xFF, sizeof tesquin_open_bus);
+    for (int page = 0; page < 0x10000 / TESQUIN_PAGE_SIZE; page++) {
+        const unsigned address = unsigned(page) * TESQUIN_PAGE_SIZE;
+        if (address & 0x8000)
+            tesquin_read_pages[page] = tesquin_cartridge + (address & 0x7FFF);
+        else if (address < 0x2000)
+            tesquin_read_pages[page] = tesquin_bios + address;
+        else if (address >= 0x6000)
+            tesquin_read_pages[page] = tesquin_ram;
+        else
+            tesquin_read_pages[page] = tesquin_open_bus;
+    }
+}
+
 TesquinDate tesquin_local_date() {
     const time_t now = time(nullptr);
     struct tm local;
@@ -46,6 +67,7 @@ int tesquin_init() {
     tesquin_cartridge = static_cast<uint8_t *>(malloc(TESQUIN_CARTRIDGE_SIZE));
     vdp_sprite_flags = static_cast<uint8_t *>(malloc(VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT));
     if (!tesquin_ram || !vdp_vram || !tesquin_cartridge || !vdp_sprite_flags) return -1;
+    tesquin_map_pages();
     memset(tesquin_ram, 0, TESQUIN_RAM_SIZE);
     memset(vdp_vram, 0, VDP_VRAM_SIZE);
     memset(tesquin_cartridge, 0xFF, TESQUIN_CARTRIDGE_SIZE);
@@ -159,10 +181,7 @@ static int tesquin_sound_position() {
 // ---- Bus ----
 
 uint8_t tesquin_memory_read(uint16_t address) {
-    if (address & 0x8000) return tesquin_cartridge[address & 0x7FFF];
-    if (address < 0x2000) return tesquin_bios[address];
-    if (address >= 0x6000) return tesquin_ram[address & 0x3FF];
-    return 0xFF;
+    return tesquin_read_pages[address / TESQUIN_PAGE_SIZE][address % TESQUIN_PAGE_SIZE];
 }
 
 void tesquin_memory_write(uint16_t address, uint8_t value) {
