@@ -187,7 +187,9 @@ play_it:
 ; area that leaves its channel (its song ended, its next item is on another channel) has
 ; the channels given out again at the end: the routine at 0x0295 is put on the stack to run
 ; as PLAY_SONGS returns. Each area's bytes are walked from +9 down, the checks ordered so
-; that a sweep stepping every frame takes the straight path.
+; that a sweep stepping every frame takes the straight path. When the whole block of areas
+; lies in one 256-byte page, a copy of the walk that moves along it by its low byte alone
+; takes over (play_songs_areas_in_page, placed where the ROM has room).
 play_songs:
         ld hl, 0
         ld (PTR_TO_S_ON_0), hl
@@ -216,14 +218,15 @@ play_songs_first:
         inc hl
         ld h, (hl)
         ld l, a
-        add hl, de
-play_songs_area:                    ; HL = +0
-        ld a, (hl)
-        add a, a                    ; carry = channel bit 1, sign = channel bit 0
-        jr c, play_songs_high
-        jp m, play_songs_tone1
-        ld (PTR_TO_S_ON_0), hl
-        jp play_songs_advance
+        ld c, h
+        add hl, de                  ; the last area
+        ld a, l
+        add a, SA_SIZE - 1
+        jr c, play_songs_areas
+        ld a, h
+        cp c
+        jp z, play_songs_areas_in_page
+        jr play_songs_areas
 play_songs_many:
         ld l, a
         add hl, hl
@@ -234,51 +237,93 @@ play_songs_many:
         add hl, de
         ex de, hl
         jr play_songs_first
-play_songs_high:
-        jp m, play_songs_tone3
+
+; The walk over the areas from HL = the last one's +0 and B = their number. `in_page` = 1:
+; every area lies in the same 256-byte page, and moves change L alone.
+play_songs_walk macro in_page
+        local w_area, w_high, w_tone3, w_tone1, w_advance, w_volume_done, w_volume_wait, w_no_volume
+        local w_frequency_wait, w_length, w_attenuation, w_next, w_skip, w_next_item, w_left, w_regive, w_kept
+w_area:                               ; HL = +0
+        ld a, (hl)
+        add a, a                    ; carry = channel bit 1, sign = channel bit 0
+        jr c, w_high
+        jp m, w_tone1
+        ld (PTR_TO_S_ON_0), hl
+        jp w_advance
+w_high:
+        jp m, w_tone3
         ld (PTR_TO_S_ON_2), hl
-        jp play_songs_advance
-play_songs_tone3:
+        jp w_advance
+w_tone3:
         cp SA_INACTIVE * 2 & 0xFF
-        jp z, play_songs_skip
+        jp z, w_skip
         ld (PTR_TO_S_ON_3), hl
-        jp play_songs_advance
-play_songs_tone1:
+        jp w_advance
+w_tone1:
         ld (PTR_TO_S_ON_1), hl
-play_songs_advance:
+w_advance:
+        if in_page
+        ld a, l
+        add a, SA_ASTEP
+        ld l, a                     ; +8
+        else
         ld de, SA_ASTEP
         add hl, de                  ; +8
+        endif
         ld a, (hl)
         and 0x0F
-        jr z, play_songs_no_volume  ; no volume steps left
+        jr z, w_no_volume             ; no volume steps left
+        if in_page
+        inc l                       ; +9
+        else
         inc hl                      ; +9
+        endif
         ld a, (hl)
         and 0x0E
-        jr nz, play_songs_volume_wait
+        jr nz, w_volume_wait
         or (hl)
         rld                         ; A = the frames per step in both nibbles
         ld (hl), a
+        if in_page
+        dec l                       ; +8
+        else
         dec hl                      ; +8
+        endif
         ld a, (hl)
         dec (hl)                    ; one step fewer (the steps left are not 0)
         and 0xF0
         ld c, a                     ; C = this frame's attenuation step (high nibble)
-play_songs_volume_done:             ; HL = +8
+w_volume_done:                        ; HL = +8
+        if in_page
+        dec l                       ; +7
+        ld e, (hl)                  ; the period step, in case this frame takes it
+        dec l                       ; +6
+        else
         dec hl                      ; +7
         ld e, (hl)                  ; the period step, in case this frame takes it
         dec hl                      ; +6
+        endif
         ld a, (hl)
         and 0x0E
-        jr nz, play_songs_frequency_wait
+        jr nz, w_frequency_wait
         or (hl)
-        jr z, play_songs_length     ; no frequency sweep
+        jr z, w_length                ; no frequency sweep
         rld
         ld (hl), a
+        if in_page
+        dec l                       ; +5
+        else
         dec hl                      ; +5
+        endif
         dec (hl)                    ; the note ends with its frequency steps
-        jr z, play_songs_next_item
+        jr z, w_next_item
+        if in_page
+        dec l
+        dec l                       ; +3
+        else
         dec hl
         dec hl                      ; +3
+        endif
         ld a, e
         rla
         sbc a, a
@@ -286,7 +331,11 @@ play_songs_volume_done:             ; HL = +8
         ld a, (hl)
         add a, e
         ld (hl), a
+        if in_page
+        inc l                       ; +4
+        else
         inc hl                      ; +4
+        endif
         ld a, (hl)
         adc a, d
         xor (hl)
@@ -294,45 +343,51 @@ play_songs_volume_done:             ; HL = +8
         xor (hl)                    ; the period's high bits changed, the rest kept
         add a, c                    ; and the attenuation stepped
         ld (hl), a
+        if in_page
+        ld a, l
+        sub SA_SIZE + SA_ATN
+        ld l, a
+        else
         ld de, -(SA_SIZE + SA_ATN)
         add hl, de
-        djnz play_songs_area
+        endif
+        djnz w_area
         ret
-play_songs_volume_wait:             ; HL = +9
+w_volume_wait:                        ; HL = +9
         dec (hl)
         dec hl                      ; +8
-play_songs_no_volume:
+w_no_volume:
         ld c, 0
-        jp play_songs_volume_done
-play_songs_frequency_wait:          ; HL = +6
+        jp w_volume_done
+w_frequency_wait:                     ; HL = +6
         dec (hl)
         dec hl
         dec hl                      ; +4
-        jr play_songs_attenuation
-play_songs_length:                  ; HL = +6
+        jr w_attenuation
+w_length:                             ; HL = +6
         dec hl                      ; +5
         dec (hl)
-        jr z, play_songs_next_item
+        jr z, w_next_item
         dec hl                      ; +4
-play_songs_attenuation:
+w_attenuation:
         ld a, c
         or a
-        jr z, play_songs_next
+        jr z, w_next
         add a, (hl)                 ; the low nibble is untouched
         ld (hl), a
-play_songs_next:                    ; HL = +4
+w_next:                               ; HL = +4
         ld de, -(SA_SIZE + SA_ATN)
         add hl, de
         dec b
-        jp nz, play_songs_area
+        jp nz, w_area
         ret
-play_songs_skip:                    ; HL = +0 of an inactive area
+w_skip:                               ; HL = +0 of an inactive area
         ld de, -SA_SIZE
         add hl, de
         dec b
-        jp nz, play_songs_area
+        jp nz, w_area
         ret
-play_songs_next_item:               ; HL = +5
+w_next_item:                          ; HL = +5
         ld de, -SA_NLEN
         add hl, de
         ld c, (hl)                  ; the area's byte 0 before
@@ -341,27 +396,31 @@ play_songs_next_item:               ; HL = +5
         pop bc
         ld a, (hl)
         cp SA_INACTIVE
-        jr z, play_songs_left
+        jr z, w_left
         xor c
         and 0xC0
-        jr z, play_songs_kept
+        jr z, w_kept
 ; The area left its channel: the channels are given out again as PLAY_SONGS returns, once.
-play_songs_left:
+w_left:
         pop de                      ; where PLAY_SONGS returns to
         push de
         ld a, e
         cp set_channel_owners and 0xFF
-        jr nz, play_songs_regive
+        jr nz, w_regive
         ld a, d
         cp set_channel_owners / 256
-        jr z, play_songs_kept
-play_songs_regive:
+        jr z, w_kept
+w_regive:
         ld de, set_channel_owners
         push de
-play_songs_kept:
+w_kept:
         ld de, SA_ATN
         add hl, de
-        jr play_songs_next
+        jr w_next
+        endm
+
+play_songs_areas:
+        play_songs_walk 0
 
 ; Writes one tone's period and attenuation from the area at (owner); without an owner the
 ; tone is silenced at `off`, which comes back at the next tone.

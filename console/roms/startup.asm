@@ -197,6 +197,10 @@ include "font.asm"
 
 include "writer.asm"
 
+; The sound engine's walk over a block of areas that lies in one page (see sound.asm).
+play_songs_areas_in_page:
+        play_songs_walk 1
+
 ; The service jump table: one 3-byte JP per service, 0x1F61 to 0x1FFD.
         fixed 0x1F61
         jp play_songs           ; 0x1F61 PLAY_SONGS

@@ -21,11 +21,15 @@ constexpr uint16_t SOUND_INIT = 0x1FEE, PLAY_IT = 0x1FF1, PLAY_SONGS = 0x1F61, S
 constexpr uint16_t TABLE = 0x8400; // sound table in the cartridge
 constexpr uint16_t SONGS = 0x8500; // song data, 0x40 bytes per song
 constexpr uint16_t AREAS = 0x7040; // data areas, 10 bytes each
+// A block of three areas whose first area runs over a 256-byte page boundary (the engine walks
+// a block within one page by its low address byte alone, any other in full addresses).
+constexpr uint16_t AREAS_ACROSS_PAGES = 0x70F8;
+uint16_t areas_base = AREAS;
 constexpr uint16_t PTR_TO_S_ON_0 = 0x7022;
 constexpr int NOISE = 3;
 constexpr int ANY = -1;
 
-uint16_t area(int index) { return static_cast<uint16_t>(AREAS + 10 * index); }
+uint16_t area(int index) { return static_cast<uint16_t>(areas_base + 10 * index); }
 
 // The first song's area is the first of the block (SOUND_INIT finds the block through it).
 struct Song {
@@ -135,8 +139,19 @@ void PrintTo(const SoundCase &c, std::ostream *os) { *os << c.name; }
 
 class SoundSong : public testing::TestWithParam<SoundCase> {};
 
+void play_case(const SoundCase &c);
+
 TEST_P(SoundSong, ReachesTheChipFrameByFrame) {
     const SoundCase &c = GetParam();
+    for (uint16_t base : {AREAS, AREAS_ACROSS_PAGES}) {
+        SCOPED_TRACE(base == AREAS ? "areas in one page" : "areas across two pages");
+        areas_base = base;
+        play_case(c);
+    }
+    areas_base = AREAS;
+}
+
+void play_case(const SoundCase &c) {
     power_on();
     init_sound(c.songs, 3);
     for (int song : c.play)
