@@ -423,7 +423,7 @@ play_songs_areas:
         play_songs_walk 0
 
 ; Writes one tone's period and attenuation from the area at (owner); without an owner the
-; tone is silenced at `off`, which comes back at the next tone.
+; tone is silenced at `off`, which comes back at the next tone. D = the page of nibble_swaps.
 sound_man_tone  macro owner, latch, off
         ld hl, (owner)
         ld a, h
@@ -437,22 +437,17 @@ sound_man_tone  macro owner, latch, off
         and 0x0F
         or latch
         out (PSG_PORT), a           ; period bits 3-0
+        ld a, (de)
+        and 0x0F
+        ld c, a                     ; period bits 7-4, as bits 3-0
         inc hl                      ; +4
-        ld a, (hl)
-        xor e
-        and 3
-        xor e
-        rrca
-        rrca
-        rrca
-        rrca
-        and 0x3F
+        ld e, (hl)
+        ld a, (de)                  ; the attenuation in bits 3-0, period bits 9-8 in 5-4
+        ld b, a
+        and 0x30
+        or c
         out (PSG_PORT), a           ; period bits 9-4
-        ld a, (hl)
-        rrca
-        rrca
-        rrca
-        rrca
+        ld a, b
         and 0x0F
         or latch | 0x10
         out (PSG_PORT), a
@@ -487,6 +482,7 @@ sound_man_noise_level:
         or 0xF0
         out (PSG_PORT), a
 sound_man_tone1:
+        ld d, nibble_swaps / 256
         sound_man_tone PTR_TO_S_ON_1, 0x80, sound_man_tone1_off
 sound_man_tone2:
         sound_man_tone PTR_TO_S_ON_2, 0xA0, sound_man_tone2_off

@@ -180,6 +180,16 @@ include "frames.asm"                ; PUT_FRAME 0x080B, GET_BKGRND 0x0898, CALC_
 include "transforms.asm"
 include "objects.asm"
 
+; Byte n with its nibbles swapped, for n = 0 to 255, on a page of its own: SOUND_MAN looks up
+; an area's bytes here to turn their nibbles into the sound chip's fields.
+        fixed 0x1000
+nibble_swaps:
+swap_n  defl 0
+        rept 256
+        defb ((swap_n and 0x0F) shl 4) or (swap_n shr 4)
+swap_n  defl swap_n + 1
+        endm
+
         fixed 0x1105
 include "controllers.asm"           ; CONTROLLER_INIT 0x1105
 include "timers.asm"

@@ -358,6 +358,15 @@ free_signal_mark:
         ld (hl), a
         ret
 
+; TIME_MGR's step from byte 1 of an entry (HL) to the next entry, C = the entry's mode.
+time_mgr_on     macro
+        inc hl
+        inc hl
+        bit T_LAST_BIT, c
+        jp z, time_mgr_entry
+        ret
+        endm
+
 ; TIME_MGR: counts every timer in use down by one frame; called once per NMI. A count of 1
 ; or 0 means the length has passed: the timer is marked done (its count is left as it is) and
 ; a repeating one starts its length again. A one-shot that is done stays done.
@@ -381,16 +390,13 @@ time_mgr_entry:
         cp 2
         jr c, time_mgr_low
         dec (hl)
-; HL = byte 1 of the entry.
+; HL = byte 1 of the entry: on to the next one, unless this is the last. Each way through
+; the entry ends with its own copy of this step.
 time_mgr_next:
-        inc hl
-        inc hl
-        bit T_LAST_BIT, c
-        jp z, time_mgr_entry
-        ret
+        time_mgr_on
 time_mgr_free:
         inc hl
-        jp time_mgr_next
+        time_mgr_on
 
 ; A one-shot whose low byte is 0 or 1: done unless its high byte is not 0.
 time_mgr_low:
@@ -418,7 +424,7 @@ time_mgr_repeating:
         cp 2
         jr c, time_mgr_short_again
         dec (hl)
-        jp time_mgr_next
+        time_mgr_on
 time_mgr_short_again:
         inc hl
         ld a, (hl)
@@ -428,21 +434,24 @@ time_mgr_done:
         dec hl
         set T_DONE_BIT, (hl)
         inc hl
-        jp time_mgr_next
+        time_mgr_on
 
 ; Bytes 1-2 point to the frames left (word) and the length (word).
 time_mgr_long:
         ld e, (hl)
         inc hl
         ld d, (hl)
-        dec hl
         ld a, (de)
         cp 2
         jr c, time_mgr_long_low
         dec a
         ld (de), a
-        jp time_mgr_next
+        inc hl
+        bit T_LAST_BIT, c
+        jp z, time_mgr_entry
+        ret
 time_mgr_long_low:
+        dec hl
         inc de
         ld a, (de)
         or a
