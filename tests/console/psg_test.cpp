@@ -1,6 +1,12 @@
 // The sound chip: volume table, tone period and levels, register latching, noise modes and
-// the register-6 restart, the output clamp, silence and a frame without a sound buffer.
+// the register-6 restart, the output clamp, silence and a frame without a sound buffer; the
+// samples and the chip's state against a plain per-sample model.
 #include "console_fixture.h"
+
+#include <cstring>
+#include <random>
+
+#include "tests/console/psg_model.h"
 
 namespace {
 
@@ -232,4 +238,48 @@ TEST_F(PsgTest, MachineResetKeepsTheSoundPlaying) {
     EXPECT_EQ(psg_state.volume[0], 10922);
 }
 
+// The chip's samples and state after every call equal the model's, over random register
+// writes and call lengths, and from counters set right at and around a sample's edge (the
+// steps where a channel stays high or low for whole samples end there).
+TEST_F(PsgTest, SamplesAndStateEqualAPerSampleModel) {
+    std::mt19937 random(18);
+    const int32_t edges[] = {1, 2, PSG_UNITS_PER_SAMPLE - 1, PSG_UNITS_PER_SAMPLE,
+                             PSG_UNITS_PER_SAMPLE + 1, 3 * PSG_UNITS_PER_SAMPLE,
+                             3 * PSG_UNITS_PER_SAMPLE + 1, 40 * PSG_UNITS_PER_SAMPLE};
+    long compared = 0;
+    for (int round = 0; round < 400; round++) {
+        psg_init(0, PSG_CLOCK, TESQUIN_SAMPLE_RATE);
+        PsgState model = psg_state;
+        for (int step = 0; step < 150; step++) {
+            const unsigned pick = random() % 10;
+            if (pick < 5) {
+                // A latch with its low bits, a data byte, or an attenuation, loud half the time.
+                uint8_t value;
+                switch (random() % 3) {
+                case 0: value = uint8_t(0x80 | (random() & 0x7F)); break;
+                case 1: value = uint8_t(random() & 0x7F); break;
+                default: value = uint8_t(0x90 | (random() % 4) << 5 | (random() % 2 ? 0 : random() & 15));
+                }
+                psg_write(0, value);
+                model = psg_state; // writes are not under test here
+            } else if (pick == 5) {
+                const int c = int(random() % 4);
+                psg_state.counter[c] = edges[random() % std::size(edges)];
+                model = psg_state;
+            } else {
+                const int count = (random() % 4 == 0) ? int(random() % 800) : int(random() % 6);
+                std::vector<int16_t> got(size_t(count) + 1, -1), want(size_t(count) + 1, -1);
+                psg_generate(0, got.data(), count);
+                psg_model_generate(model, want.data(), count);
+                ASSERT_EQ(got, want) << "round " << round << ", step " << step << ", count " << count;
+                compared += count;
+            }
+            ASSERT_EQ(std::memcmp(&psg_state, &model, sizeof model), 0)
+                << "round " << round << ", step " << step;
+        }
+    }
+    EXPECT_GT(compared, 1000000);
+}
+
 } // namespace
+
