@@ -19,7 +19,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address,undefined \
         -DBUILD_BENCH=OFF >/dev/null
   cmake --build build-asan -j "$jobs"
-  (cd build-asan && ctest --output-on-failure -j "$jobs" -LE 'conformance|e2e') || status=$?
+  # Leaks that system libraries keep for the process's life are not ours to report.
+  lsan="suppressions=$PWD/tests/sanitizer/lsan.supp"
+  (cd build-asan && LSAN_OPTIONS="$lsan" ctest --output-on-failure -j "$jobs" -LE 'conformance|e2e') || status=$?
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=thread \
         -DBUILD_BENCH=OFF >/dev/null
   cmake --build build-tsan -j "$jobs" --target video_logic_test

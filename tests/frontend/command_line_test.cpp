@@ -44,6 +44,9 @@ class CommandLine : public testing::Test {
         std::vector<std::string> e = {"PATH=/usr/bin:/bin", "HOME=" + dir,
                                       "XDG_CONFIG_HOME=" + dir + "/config",
                                       "XDG_DATA_HOME=" + dir + "/data", "SDL_AUDIODRIVER=dummy"};
+        // Sanitizer settings reach the program under test.
+        for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+            if (const char *value = getenv(name)) e.push_back(std::string(name) + "=" + value);
         e.insert(e.end(), extra.begin(), extra.end());
         return e;
     }
