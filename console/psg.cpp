@@ -88,6 +88,24 @@ static int psg_samples_before_flip(int32_t counter) {
     return counter > PSG_UNITS_PER_SAMPLE ? (counter - 1) / PSG_UNITS_PER_SAMPLE : 0;
 }
 
+// The samples from n on up to the channel's next flip (at most up to count) are all the same:
+// adds them to mix in one go and advances n and the counter past them. Returns false when the
+// sample at n holds a flip.
+static inline bool psg_add_steady(uint32_t *mix, int &n, int count, int32_t &counter,
+                                  int32_t output, uint32_t volume) {
+    int steady = psg_samples_before_flip(counter);
+    if (steady > count - n) steady = count - n;
+    if (steady <= 0) return false;
+    if (output) {
+        const uint32_t level = uint32_t(PSG_UNITS_PER_SAMPLE) * volume;
+        for (int k = 0; k < steady; k++)
+            mix[n + k] += level;
+    }
+    counter -= steady * PSG_UNITS_PER_SAMPLE;
+    n += steady;
+    return true;
+}
+
 // Adds tone channel c's share of count samples to mix, advancing its counter and output.
 static void psg_tone_add(int c, uint32_t *mix, int count) {
     PsgState &s = psg_state;
@@ -97,19 +115,7 @@ static void psg_tone_add(int c, uint32_t *mix, int count) {
     int32_t output = s.output[c];
     int n = 0;
     while (n < count) {
-        // The samples up to the next flip are all the same: stepped in one go.
-        int steady = psg_samples_before_flip(counter);
-        if (steady > count - n) steady = count - n;
-        if (steady > 0) {
-            if (output) {
-                const uint32_t level = uint32_t(PSG_UNITS_PER_SAMPLE) * volume;
-                for (int k = 0; k < steady; k++)
-                    mix[n + k] += level;
-            }
-            counter -= steady * PSG_UNITS_PER_SAMPLE;
-            n += steady;
-            continue;
-        }
+        if (psg_add_steady(mix, n, count, counter, output, volume)) continue;
         // A sample with one flip or more: the time spent high within it.
         int32_t acc = 0;
         if (output) acc += counter;
@@ -143,18 +149,7 @@ static void psg_noise_add(uint32_t *mix, int count) {
     uint32_t shift = s.noise_shift;
     int n = 0;
     while (n < count) {
-        int steady = psg_samples_before_flip(counter);
-        if (steady > count - n) steady = count - n;
-        if (steady > 0) {
-            if (output) {
-                const uint32_t level = uint32_t(PSG_UNITS_PER_SAMPLE) * volume;
-                for (int k = 0; k < steady; k++)
-                    mix[n + k] += level;
-            }
-            counter -= steady * PSG_UNITS_PER_SAMPLE;
-            n += steady;
-            continue;
-        }
+        if (psg_add_steady(mix, n, count, counter, output, volume)) continue;
         // A sample in which the shift register steps once or more.
         int32_t acc = 0;
         int32_t left = PSG_UNITS_PER_SAMPLE;
