@@ -85,8 +85,6 @@ void block_4x(Pixel555 *o, uint32_t pitch, Pixel555 P, Pixel555 R, Pixel555 B, P
 }
 
 #if defined(__SSE2__)
-inline __m128i loadv(const Pixel555 *p) { return _mm_loadu_si128((const __m128i *)p); }
-inline void storev(Pixel555 *p, __m128i v) { _mm_storeu_si128((__m128i *)p, v); }
 inline __m128i ne(__m128i a, __m128i b) {
     return _mm_xor_si128(_mm_cmpeq_epi16(a, b), _mm_set1_epi32(-1));
 }
@@ -200,19 +198,7 @@ inline void run8<3>(Pixel555 *o, uint32_t pitch, __m128i P, __m128i R, __m128i B
     // Eight flat blocks of pixels without bit 15: every blend gives the pixel back.
     if (redraw == 0xffff && _mm_movemask_epi8(flat) == 0xffff &&
         (_mm_movemask_epi8(P) & 0xaaaa) == 0) {
-        Pixel555 p[8];
-        storev(p, P);
-        for (int h = 0; h < 8; h += 4) {
-            const uint64_t w0 = pack4(p[h], p[h], p[h], p[h + 1]);
-            const uint64_t w1 = pack4(p[h + 1], p[h + 1], p[h + 2], p[h + 2]);
-            const uint64_t w2 = pack4(p[h + 2], p[h + 3], p[h + 3], p[h + 3]);
-            for (int r = 0; r < 3; ++r) {
-                Pixel555 *row = at_bytes<Pixel555>(o, (size_t)r * pitch) + 3 * h;
-                store64(row, w0);
-                store64(row + 4, w1);
-                store64(row + 8, w2);
-            }
-        }
+        store_tripled8(o, pitch, P);
         return;
     }
     const Channels p = channels(P), r = channels(R), b = channels(B), br = channels(BR);

@@ -173,6 +173,29 @@ inline uint64_t pack4(Pixel555 a, Pixel555 b, Pixel555 c, Pixel555 d) {
 template <class T> inline T *at_bytes(void *base, size_t offset) {
     return (T *)((uint8_t *)base + offset);
 }
+
+#if defined(__SSE2__)
+inline __m128i loadv(const Pixel555 *p) { return _mm_loadu_si128((const __m128i *)p); }
+inline void storev(Pixel555 *p, __m128i v) { _mm_storeu_si128((__m128i *)p, v); }
+
+// Eight pixels, each as a 3 x 3 block: 24 pixels on each of the three rows from o, pitch
+// bytes apart, written as whole words.
+inline void store_tripled8(Pixel555 *o, size_t pitch, __m128i pixels) {
+    Pixel555 p[8];
+    storev(p, pixels);
+    for (int h = 0; h < 8; h += 4) {
+        const uint64_t w0 = pack4(p[h], p[h], p[h], p[h + 1]);
+        const uint64_t w1 = pack4(p[h + 1], p[h + 1], p[h + 2], p[h + 2]);
+        const uint64_t w2 = pack4(p[h + 2], p[h + 3], p[h + 3], p[h + 3]);
+        for (int r = 0; r < 3; ++r) {
+            Pixel555 *row = at_bytes<Pixel555>(o, (size_t)r * pitch) + 3 * h;
+            store64(row, w0);
+            store64(row + 4, w1);
+            store64(row + 8, w2);
+        }
+    }
+}
+#endif
 template <class T> inline const T *at_bytes(const void *base, size_t offset) {
     return (const T *)((const uint8_t *)base + offset);
 }

@@ -97,8 +97,6 @@ inline bool unchanged(const Pixel555 *e, ptrdiff_t sp, const Planes &pl, size_t 
 }
 
 #if defined(__SSE2__)
-inline __m128i loadv(const Pixel555 *p) { return _mm_loadu_si128((const __m128i *)p); }
-inline void storev(Pixel555 *p, __m128i v) { _mm_storeu_si128((__m128i *)p, v); }
 inline __m128i eq(__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); }
 inline __m128i ne(__m128i a, __m128i b) {
     return _mm_xor_si128(_mm_cmpeq_epi16(a, b), _mm_set1_epi32(-1));
@@ -156,18 +154,7 @@ inline void blocks8<3>(Pixel555 *o, uint32_t pitch, const Pixel555 *e, ptrdiff_t
     if (_mm_movemask_epi8(on) == 0) {
         // Every block is E nine times.
         if (redraw == 0xffff) {
-            Pixel555 p[8];
-            storev(p, E);
-            for (int h = 0; h < 8; h += 4) {
-                const uint64_t w0 = pack4(p[h], p[h], p[h], p[h + 1]);
-                const uint64_t w1 = pack4(p[h + 1], p[h + 1], p[h + 2], p[h + 2]);
-                const uint64_t w2 = pack4(p[h + 2], p[h + 3], p[h + 3], p[h + 3]);
-                for (Pixel555 *row : rows) {
-                    store64(row + 3 * h, w0);
-                    store64(row + 3 * h + 4, w1);
-                    store64(row + 3 * h + 8, w2);
-                }
-            }
+            store_tripled8(o, pitch, E);
             return;
         }
         for (auto &row : v)
