@@ -14,6 +14,7 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <vector>
 #include <algorithm>
 
@@ -33,37 +34,49 @@ bool only_roms(const char *path) {
     return fs::path(path).extension() == ".rom";
 }
 
-// Waits for the dialog's model to list the folder, reads the flags twice, then cancels.
-void inspect(void *panel) {
+// Shows gDir in the panel, waits (up to 200 ticks of 20 ms) for its model to list every one of
+// names, then calls then(proxy, model), with a null model when the folder was never listed,
+// and cancels the panel.
+void when_listed(void *panel, std::vector<const char *> names,
+                 std::function<void(QAbstractProxyModel *, QFileSystemModel *)> then) {
     auto *dialog = static_cast<QFileDialog *>(panel);
     dialog->setDirectory(QString::fromStdString(gDir.string()));
     auto *timer = new QTimer(dialog);
-    auto *tries = new int(0);
-    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, tries] {
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, dialog, [=] {
         auto *proxy = dialog->proxyModel();
         auto *model = proxy ? qobject_cast<QFileSystemModel *>(proxy->sourceModel()) : nullptr;
         bool ready = model != nullptr;
-        gReadOnly = dialog->testOption(QFileDialog::ReadOnly);
-        gModelReadOnly = model && model->isReadOnly();
-        for (const char *name : {"game.rom", "notes.txt", "sub"}) {
-            QModelIndex source = ready
-                                     ? model->index(QString::fromStdString((gDir / name).string()))
-                                     : QModelIndex();
-            if (!source.isValid()) ready = false;
-        }
+        for (const char *name : names)
+            if (ready && !model->index(QString::fromStdString((gDir / name).string())).isValid())
+                ready = false;
         if (!ready && ++*tries < 200) return;
-        for (const char *name : {"game.rom", "notes.txt", "sub"}) {
-            if (!ready) break;
-            QModelIndex p =
-                proxy->mapFromSource(model->index(QString::fromStdString((gDir / name).string())));
-            proxy->flags(p);
-            gEnabled[name] = proxy->flags(p) & Qt::ItemIsEnabled;
-        }
         timer->stop();
-        delete tries;
+        then(proxy, ready ? model : nullptr);
         dialog->reject();
     });
     timer->start(20);
+}
+
+// The index of gDir/name in the panel's proxy model.
+QModelIndex proxy_index(QAbstractProxyModel *proxy, QFileSystemModel *model, const char *name) {
+    return proxy->mapFromSource(model->index(QString::fromStdString((gDir / name).string())));
+}
+
+// Waits for the dialog's model to list the folder, reads the flags twice, then cancels.
+void inspect(void *panel) {
+    auto *dialog = static_cast<QFileDialog *>(panel);
+    when_listed(panel, {"game.rom", "notes.txt", "sub"},
+                [dialog](QAbstractProxyModel *proxy, QFileSystemModel *model) {
+                    gReadOnly = dialog->testOption(QFileDialog::ReadOnly);
+                    gModelReadOnly = model && model->isReadOnly();
+                    if (!model) return;
+                    for (const char *name : {"game.rom", "notes.txt", "sub"}) {
+                        QModelIndex p = proxy_index(proxy, model, name);
+                        proxy->flags(p);
+                        gEnabled[name] = proxy->flags(p) & Qt::ItemIsEnabled;
+                    }
+                });
 }
 
 } // namespace
@@ -103,30 +116,16 @@ std::vector<bool> gRewriteFlags;
 std::function<void()> gRewrite;
 
 void rewrite_while_open(void *panel) {
-    auto *dialog = static_cast<QFileDialog *>(panel);
-    dialog->setDirectory(QString::fromStdString(gDir.string()));
-    auto *timer = new QTimer(dialog);
-    auto *tries = new int(0);
-    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, tries] {
-        auto *proxy = dialog->proxyModel();
-        auto *model = proxy ? qobject_cast<QFileSystemModel *>(proxy->sourceModel()) : nullptr;
-        const QString path = QString::fromStdString((gDir / "game.rom").string());
-        QModelIndex source = model ? model->index(path) : QModelIndex();
-        if (!source.isValid() && ++*tries < 200) return;
-        timer->stop();
-        delete tries;
-        if (source.isValid()) {
-            auto enabled = [&] {
-                return bool(proxy->flags(proxy->mapFromSource(source)) & Qt::ItemIsEnabled);
-            };
-            gRewriteFlags.push_back(enabled());
-            gRewriteFlags.push_back(enabled()); // from the cache
-            gRewrite();
-            gRewriteFlags.push_back(enabled());
-        }
-        dialog->reject();
+    when_listed(panel, {"game.rom"}, [](QAbstractProxyModel *proxy, QFileSystemModel *model) {
+        if (!model) return;
+        auto enabled = [&] {
+            return bool(proxy->flags(proxy_index(proxy, model, "game.rom")) & Qt::ItemIsEnabled);
+        };
+        gRewriteFlags.push_back(enabled());
+        gRewriteFlags.push_back(enabled()); // from the cache
+        gRewrite();
+        gRewriteFlags.push_back(enabled());
     });
-    timer->start(20);
 }
 
 // A file rewritten while the panel shows it is asked about again. Each rewrite keeps the size;
