@@ -23,10 +23,13 @@ static const uint8_t GLYPHS[10][7] = {
     {0x0C, 0x12, 0x12, 0x0C, 0x12, 0x12, 0x0C}, {0x0C, 0x12, 0x12, 0x12, 0x0E, 0x02, 0x0C},
 };
 
-// The value of the frame-rate digits in the top right corner, or -1.
-static int read_rate(const std::vector<uint32_t> &rgb, int w) {
+// The value of the frame-rate digits in the top right corner of the view, or -1. The view is
+// the window's bottom 192 * size rows; the menu bar lies above it.
+static int read_rate(const std::vector<uint32_t> &rgb, int w, int h, int size) {
+    const int top = h - 192 * size;
+    if (top < 0 || w < 24) return -1;
     auto lit = [&](int x, int y) {
-        const uint32_t c = rgb[size_t(y) * w + x];
+        const uint32_t c = rgb[size_t(y + top) * w + x];
         return ((c >> 16) & 0xFF) >> 3 == 13 && ((c >> 8) & 0xFF) >> 3 == 31;
     };
     int value = 0, scale = 1, digits = 0;
@@ -80,7 +83,7 @@ int main(int argc, char **argv) {
         for (int second = 1; second <= 10; second++) {
             std::this_thread::sleep_until(t0 + std::chrono::seconds(second));
             if (xsession_capture(&s, window, &w, &h, &rgb))
-                rates += " " + std::to_string(read_rate(rgb, w));
+                rates += " " + std::to_string(read_rate(rgb, w, h, c.size));
         }
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
