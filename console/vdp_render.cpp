@@ -32,65 +32,63 @@ const Pixel555 vdp_palette[16] = {
 // global after each.
 static inline uint8_t at(const uint8_t *vram, uint64_t index) { return vram[index & VDP_VRAM_MASK]; }
 
-// ---- Pixels four at a time ----
+// ---- Pixels eight at a time ----
 //
-// Pixels are written as 64-bit words of four. A word holds its four pixels in memory order,
-// so every table below is built by laying pixels out in memory, never by shifting.
-typedef uint64_t Pixels4;
+// A pattern byte's eight pixels are one 16-byte vector (a GCC vector type: SSE2 on x86-64,
+// the processor's own vectors or plain words elsewhere). A vector holds its pixels in memory
+// order, lane 0 leftmost.
+typedef Pixel555 Pixels8 __attribute__((vector_size(16)));
 
-static Pixels4 four_of(Pixel555 colour) {
-    const Pixel555 run[4] = {colour, colour, colour, colour};
-    Pixels4 word;
-    std::memcpy(&word, run, sizeof word);
-    return word;
+static Pixels8 eight_of(Pixel555 colour) {
+    Pixels8 v;
+    for (int i = 0; i < 8; i++)
+        v[i] = colour;
+    return v;
 }
 
-static inline void store4(Pixel555 *out, Pixels4 word) { std::memcpy(out, &word, sizeof word); }
+static inline void store8(Pixel555 *out, Pixels8 v) { std::memcpy(out, &v, sizeof v); }
 
-// A pattern byte as two masks of four pixels: all ones where the bit is set, bit 7 leftmost.
+// A pattern byte as a mask of eight pixels: all ones where the bit is set, bit 7 leftmost.
 struct PatternMasks {
-    Pixels4 half[256][2];
+    Pixels8 of[256];
     PatternMasks() {
-        for (int b = 0; b < 256; b++) {
-            Pixel555 run[8];
+        for (int b = 0; b < 256; b++)
             for (int i = 0; i < 8; i++)
-                run[i] = ((b >> (7 - i)) & 1) ? 0xFFFF : 0x0000;
-            std::memcpy(half[b], run, sizeof run);
-        }
+                of[b][i] = ((b >> (7 - i)) & 1) ? 0xFFFF : 0x0000;
     }
 };
 static const PatternMasks pattern_masks;
 
-// A colour byte (foreground in the high nibble, background in the low) as the background four
-// times over and the bits in which the foreground differs; colour 0 is the backdrop. Built
-// again when the backdrop changes.
+// A colour byte (foreground in the high nibble, background in the low) as the background
+// eight times over and the bits in which the foreground differs; colour 0 is the backdrop.
+// The 31 bytes with a colour-0 nibble are worked out again when the backdrop changes.
 struct ColourPair {
-    Pixels4 background, differ;
+    Pixels8 background, differ;
 };
 static ColourPair colour_pairs[256];
-static Pixels4 colours4[16];
 static int colour_pairs_backdrop = -1;
 
 static void colours_for_backdrop(int backdrop) {
     if (backdrop == colour_pairs_backdrop) return;
-    for (int i = 0; i < 16; i++)
-        colours4[i] = four_of(vdp_palette[i ? i : backdrop]);
-    for (int c = 0; c < 256; c++)
-        colour_pairs[c] = {colours4[c & 15], colours4[c >> 4] ^ colours4[c & 15]};
+    const bool all = colour_pairs_backdrop < 0;
+    for (int c = 0; c < 256; c++) {
+        if (!all && (c & 0x0F) && (c & 0xF0)) continue;
+        const Pixels8 fg = eight_of(vdp_palette[(c >> 4) ? c >> 4 : backdrop]);
+        const Pixels8 bg = eight_of(vdp_palette[(c & 15) ? c & 15 : backdrop]);
+        colour_pairs[c] = {bg, fg ^ bg};
+    }
     colour_pairs_backdrop = backdrop;
 }
 
 // One pattern byte as 8 pixels: a 1-bit takes the foreground, a 0-bit the background.
 static inline void draw_pattern8(Pixel555 *out, uint8_t pattern, const ColourPair &colour) {
-    const Pixels4 *mask = pattern_masks.half[pattern];
-    store4(out, colour.background ^ (colour.differ & mask[0]));
-    store4(out + 4, colour.background ^ (colour.differ & mask[1]));
+    store8(out, colour.background ^ (colour.differ & pattern_masks.of[pattern]));
 }
 
 static inline void fill(Pixel555 *out, int count, Pixel555 colour) {
-    const Pixels4 word = four_of(colour);
-    for (int i = 0; i + 4 <= count; i += 4)
-        store4(out + i, word);
+    const Pixels8 v = eight_of(colour);
+    for (int i = 0; i + 8 <= count; i += 8)
+        store8(out + i, v);
 }
 
 // ---- Backgrounds ----
@@ -124,26 +122,19 @@ static void draw_graphics1(Pixel555 *row_out, int row, int r) {
         graphics1_line<true>(vdp_vram, row_out, names, patterns, colours);
 }
 
-// 40 columns of 6 pixels between two 8-pixel borders in the backdrop colour. A column's six
-// pixels are written as four and two.
+// 40 columns of 6 pixels between two 8-pixel borders in the backdrop colour. Each column is
+// written as eight pixels, its last two overwritten by the next column or the right border.
 static void draw_text(Pixel555 *row_out, int row, int r) {
     const uint8_t *const vram = vdp_vram;
     const ColourPair colour = colour_pairs[vdp_registers[7]];
-    const Pixel555 fg = Pixel555(colour.background ^ colour.differ);
-    const Pixel555 bg = Pixel555(colour.background);
     const uint64_t names = vdp_name_base + uint64_t(row) * 40;
     const uint64_t patterns = vdp_pattern_base + uint64_t(r);
-    store4(row_out, colours4[0]);
-    store4(row_out + 4, colours4[0]);
-    store4(row_out + 248, colours4[0]);
-    store4(row_out + 252, colours4[0]);
     Pixel555 *out = row_out + 8;
-    for (int c = 0; c < 40; c++, out += 6) {
-        const uint8_t pattern = at(vram, patterns + uint64_t(at(vram, names + c)) * 8);
-        store4(out, colour.background ^ (colour.differ & pattern_masks.half[pattern][0]));
-        out[4] = (pattern & 0x08) ? fg : bg;
-        out[5] = (pattern & 0x04) ? fg : bg;
-    }
+    for (int c = 0; c < 40; c++, out += 6)
+        draw_pattern8(out, at(vram, patterns + uint64_t(at(vram, names + c)) * 8), colour);
+    const Pixels8 border = colour_pairs[0].background;
+    store8(row_out, border);
+    store8(row_out + 248, border);
 }
 
 template <bool WRAPS>
@@ -177,15 +168,15 @@ static void draw_graphics2(Pixel555 *row_out, int line, int row, int r) {
                              vdp_color_mask);
 }
 
+// A name's colour pair is drawn as the pattern 0xF0: the high nibble's colour on the left
+// four pixels, the low nibble's on the right four.
 static void draw_multicolor(Pixel555 *row_out, int row, int r) {
     const uint8_t *const vram = vdp_vram;
     const uint64_t names = vdp_name_base + uint64_t(row) * 32;
     const uint64_t pair = vdp_pattern_base + uint64_t(row & 3) * 2 + (r >= 4 ? 1 : 0);
-    for (int c = 0; c < 32; c++) {
-        const uint8_t pair_colours = at(vram, pair + uint64_t(at(vram, names + c)) * 8);
-        store4(row_out + 8 * c, colours4[pair_colours >> 4]);
-        store4(row_out + 8 * c + 4, colours4[pair_colours & 15]);
-    }
+    for (int c = 0; c < 32; c++)
+        draw_pattern8(row_out + 8 * c, 0xF0,
+                      colour_pairs[at(vram, pair + uint64_t(at(vram, names + c)) * 8)]);
 }
 
 // ---- Sprites ----
