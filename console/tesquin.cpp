@@ -26,23 +26,28 @@ int32_t tesquin_cycle_carry;
 static int32_t tesquin_slice_origin;
 
 // What the CPU reads, by 1 KB page of its address space: the ROM, the open gap (0xFF), the RAM
-// mirrored eight times and the cartridge. Set up once the memories exist.
-constexpr int TESQUIN_PAGE_SIZE = 1024;
-static const uint8_t *tesquin_read_pages[0x10000 / TESQUIN_PAGE_SIZE];
+// mirrored eight times and the cartridge; it writes the RAM pages only. The core reads and
+// writes these pages itself; the bus functions below go through the same tables. Set up once
+// the memories exist.
+constexpr int TESQUIN_PAGE_SIZE = Z80_PAGE_SIZE;
+static_assert(TESQUIN_RAM_SIZE == TESQUIN_PAGE_SIZE, "each RAM page is the whole RAM");
 static uint8_t tesquin_open_bus[TESQUIN_PAGE_SIZE];
 
 static void tesquin_map_pages() {
     memset(tesquin_open_bus, 0xFF, sizeof tesquin_open_bus);
-    for (int page = 0; page < 0x10000 / TESQUIN_PAGE_SIZE; page++) {
+    for (int page = 0; page < Z80_PAGE_COUNT; page++) {
         const unsigned address = unsigned(page) * TESQUIN_PAGE_SIZE;
-        if (address & 0x8000)
-            tesquin_read_pages[page] = tesquin_cartridge + (address & 0x7FFF);
-        else if (address < 0x2000)
-            tesquin_read_pages[page] = tesquin_bios + address;
-        else if (address >= 0x6000)
-            tesquin_read_pages[page] = tesquin_ram;
-        else
-            tesquin_read_pages[page] = tesquin_open_bus;
+        z80_write_pages[page] = nullptr;
+        if (address & 0x8000) {
+            z80_read_pages[page] = tesquin_cartridge + (address & 0x7FFF);
+        } else if (address < 0x2000) {
+            z80_read_pages[page] = tesquin_bios + address;
+        } else if (address >= 0x6000) {
+            z80_read_pages[page] = tesquin_ram;
+            z80_write_pages[page] = tesquin_ram;
+        } else {
+            z80_read_pages[page] = tesquin_open_bus;
+        }
     }
 }
 
@@ -181,7 +186,7 @@ static int tesquin_sound_position() {
 // ---- Bus ----
 
 uint8_t tesquin_memory_read(uint16_t address) {
-    return tesquin_read_pages[address / TESQUIN_PAGE_SIZE][address % TESQUIN_PAGE_SIZE];
+    return z80_read_pages[address / TESQUIN_PAGE_SIZE][address % TESQUIN_PAGE_SIZE];
 }
 
 void tesquin_memory_write(uint16_t address, uint8_t value) {

@@ -7,8 +7,10 @@
 // the NMI with `z80_set_line` and saves or restores registers by number. Tests drive the same
 // interface over a fake bus.
 //
-// The core reaches memory and ports only through the four `tesquin_*` bus functions declared
-// at the end; the library leaves them to the linker (the console or a test defines them).
+// The core reaches memory and ports through the four `tesquin_*` bus functions declared at the
+// end; the library leaves them to the linker (the console or a test defines them). A bus owner
+// may also hand the core pages of plain memory (`z80_read_pages`, `z80_write_pages`) that it
+// reads and writes without a call.
 //
 // Thread: everything runs on the thread that calls `z80_run` (the emulation's main thread);
 // nothing is locked. Bus functions may call `z80_set_line` and the register functions.
@@ -236,6 +238,19 @@ extern const uint8_t z80_window_layout[20];
 const char *z80_describe(const Z80Context *context, int request);
 // Writes "$%02X" of the byte at pc into buffer and returns 1.
 int z80_disassemble_byte(char *buffer, unsigned pc);
+
+// ---- Memory pages the core touches directly ----
+
+// The 64 KB address space in 64 pages of 1 KB. A bus owner may point a page's entry at 1 KB of
+// plain memory that it would read (or write) exactly as its bus function does, with no side
+// effect; the core then reads (writes) those bytes itself instead of calling the function. An
+// entry of NULL, the state at start, keeps the call for that page. The memory must stay valid
+// while its entry points at it; one block may back several pages (a mirror).
+constexpr int Z80_PAGE_SHIFT = 10;
+constexpr int Z80_PAGE_SIZE = 1 << Z80_PAGE_SHIFT;
+constexpr int Z80_PAGE_COUNT = 0x10000 / Z80_PAGE_SIZE;
+extern const uint8_t *z80_read_pages[Z80_PAGE_COUNT];
+extern uint8_t *z80_write_pages[Z80_PAGE_COUNT];
 
 // ---- Bus functions, defined by the console (or a test), left to the linker ----
 

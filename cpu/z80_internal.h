@@ -57,25 +57,37 @@ constexpr uint8_t Z80_FLAG_C = 0x01;
 
 // ---- Bus access ----
 
-inline uint8_t z80_read8(uint16_t address) { return tesquin_memory_read(address); }
-inline void z80_write8(uint16_t address, uint8_t value) { tesquin_memory_write(address, value); }
+// Through the page's memory when the bus owner has given one, else through its function.
+inline uint8_t z80_read8(uint16_t address) {
+    const uint8_t *page = z80_read_pages[address >> Z80_PAGE_SHIFT];
+    if (page != nullptr) return page[address & (Z80_PAGE_SIZE - 1)];
+    return tesquin_memory_read(address);
+}
+
+inline void z80_write8(uint16_t address, uint8_t value) {
+    uint8_t *page = z80_write_pages[address >> Z80_PAGE_SHIFT];
+    if (page != nullptr)
+        page[address & (Z80_PAGE_SIZE - 1)] = value;
+    else
+        tesquin_memory_write(address, value);
+}
 
 inline uint16_t z80_read16(uint16_t address) {
-    uint8_t low = tesquin_memory_read(address);
-    return uint16_t(low | (tesquin_memory_read(uint16_t(address + 1)) << 8));
+    uint8_t low = z80_read8(address);
+    return uint16_t(low | (z80_read8(uint16_t(address + 1)) << 8));
 }
 
 inline void z80_write16(uint16_t address, uint16_t value) {
-    tesquin_memory_write(address, uint8_t(value));
-    tesquin_memory_write(uint16_t(address + 1), uint8_t(value >> 8));
+    z80_write8(address, uint8_t(value));
+    z80_write8(uint16_t(address + 1), uint8_t(value >> 8));
 }
 
 // Operand bytes at PC, PC advancing past each.
-inline uint8_t z80_fetch8() { return tesquin_memory_read(Z80_PC++); }
+inline uint8_t z80_fetch8() { return z80_read8(Z80_PC++); }
 
 inline uint16_t z80_fetch16() {
-    uint8_t low = tesquin_memory_read(Z80_PC++);
-    return uint16_t(low | (tesquin_memory_read(Z80_PC++) << 8));
+    uint8_t low = z80_read8(Z80_PC++);
+    return uint16_t(low | (z80_read8(Z80_PC++) << 8));
 }
 
 // Push lowers SP by 2, then writes low at SP and high at SP + 1; pop reads them, then raises SP.

@@ -14,6 +14,8 @@ Z80Context z80_context;
 int32_t z80_cycles_left;
 uint8_t z80_after_ei;
 uint32_t z80_effective_address;
+const uint8_t *z80_read_pages[Z80_PAGE_COUNT];
+uint8_t *z80_write_pages[Z80_PAGE_COUNT];
 
 // The request of the run in progress, for z80_cycles_run.
 static int32_t z80_run_request;
@@ -23,11 +25,17 @@ int z80_run(int cycles) {
     z80_cycles_left = cycles - Z80.extra_cycles;
     Z80.extra_cycles = 0;
     z80_running = 1;
+    // Only a reset or a context copy, both between runs, write the upper half of PC.
+    const uint32_t pc_high = Z80.pc.d & 0xFFFF0000u;
     do {
         do {
-            Z80.prev_pc.d = Z80.pc.d;
+            // PC is loaded as the 16 bits the handlers store, so their store forwards to the
+            // load; prev_pc takes the whole slot all the same.
+            const uint16_t pc = Z80_PC;
+            Z80.prev_pc.d = pc | pc_high;
             ++Z80.r;
-            uint8_t op = tesquin_memory_read(Z80_PC++);
+            Z80_PC = uint16_t(pc + 1);
+            uint8_t op = z80_read8(pc);
             z80_cycles_left -= z80_cycle_tables[Z80_CYCLES_MAIN][op];
             z80_ops_main[op]();
         } while (z80_cycles_left > 0);

@@ -4,6 +4,7 @@
 #include "test_cartridge.h"
 
 #include "console/roms/roms.h"
+#include "cpu/z80_internal.h"
 
 namespace {
 
@@ -83,6 +84,37 @@ TEST_F(MachineTest, MemoryMapPortsAndControllers) {
     tesquin_port_read(0x00);
     tesquin_port_write(0xBF, 0x40);
     EXPECT_EQ(vdp_address, 0x0034);
+}
+
+// The CPU reads and writes most of the map through the pages the machine hands the core: every
+// address, read and written the core's way, must give what the map says.
+TEST_F(MachineTest, TheCoreSeesTheMemoryMapAtEveryAddress) {
+    std::vector<uint8_t> cart(0x8000);
+    for (size_t i = 0; i < cart.size(); i++)
+        cart[i] = uint8_t(i * 13 + (i >> 8));
+    cart[0] = 0x55, cart[1] = 0xAA;
+    ASSERT_EQ(tesquin_load(cart.data(), cart.size()), 0);
+    for (size_t i = 0; i < TESQUIN_RAM_SIZE; i++)
+        tesquin_ram[i] = uint8_t(i * 7 + 1);
+    for (unsigned address = 0; address < 0x10000; address++) {
+        SCOPED_TRACE(testing::Message() << "address 0x" << std::hex << address);
+        const uint16_t a = uint16_t(address);
+        uint8_t expected;
+        if (address < 0x2000) expected = tesquin_bios[address];
+        else if (address < 0x6000) expected = 0xFF;
+        else if (address < 0x8000) expected = tesquin_ram[address & 0x3FF];
+        else expected = cart[address - 0x8000];
+        ASSERT_EQ(z80_read8(a), expected);
+        // A write lands in the RAM byte it mirrors and nowhere else.
+        const std::vector<uint8_t> ram_before(tesquin_ram, tesquin_ram + TESQUIN_RAM_SIZE);
+        const uint8_t value = uint8_t(~expected);
+        z80_write8(a, value);
+        std::vector<uint8_t> ram_expected = ram_before;
+        if (address >= 0x6000 && address < 0x8000) ram_expected[address & 0x3FF] = value;
+        ASSERT_TRUE(std::equal(ram_expected.begin(), ram_expected.end(), tesquin_ram));
+        ASSERT_EQ(z80_read8(a), address >= 0x6000 && address < 0x8000 ? value : expected);
+    }
+    EXPECT_TRUE(std::equal(cart.begin(), cart.end(), tesquin_cartridge));
 }
 
 TEST_F(MachineTest, CartridgeLoads) {
