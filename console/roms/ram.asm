@@ -14,9 +14,11 @@ SOUND_BLOCK             equ 0x7020
 SOUND_BLOCK_SIZE        equ 0x000B
 
 ; The ROM's own block.
-STACK                   equ 0x73B9  ; initial SP; the stack grows down from here
+STACK                   equ 0x73B9  ; initial SP; the stack grows down from here (below it)
+TIMER_FRAME             equ 0x73B9  ; frames counted by TIME_MGR (byte, wraps)
 PARAM_AREA              equ 0x73BA  ; parameters of the Pascal entries (6 bytes)
 TIMER_LENGTH            equ 0x73C0  ; timer scratch (word)
+TIMER_COUNT             equ 0x73C0  ; its first byte: timer entries used since INIT_TIMER
 TEST_SIG_NUM            equ 0x73C2  ; timer scratch (byte)
 VDP_MODE_WORD           equ 0x73C3  ; copies of R0 and R1
 VDP_STATUS_BYTE         equ 0x73C5  ; last status read
