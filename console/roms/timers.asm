@@ -318,7 +318,11 @@ test_signal:
         and T_DONE * 2
         jr nz, test_signal_done
         call timer_ends_now
-        jr nz, test_signal_no
+        jr z, test_signal_ends
+        bit T_DONE_BIT, (hl)        ; marked by the frame interrupt meanwhile
+        jr z, test_signal_no
+        jr test_signal_done
+test_signal_ends:
         ld (hl), T_IN_USE | T_DONE
 test_signal_done:
         inc hl

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "console/psg.h"
 #include "console/tesquin.h"
@@ -72,8 +73,7 @@ void power_on(const Header &header) {
 
 namespace {
 
-// Runs from `address` until the PC reaches `until` or the routine returns to STOP.
-Registers run(uint16_t address, uint16_t until, const Registers &in, long budget) {
+void start(uint16_t address, const Registers &in) {
     z80_context.af.w.l = in.af;
     z80_context.bc.w.l = in.bc;
     z80_context.de.w.l = in.de;
@@ -85,10 +85,20 @@ Registers run(uint16_t address, uint16_t until, const Registers &in, long budget
     poke_word(sp, STOP);
     z80_context.sp.w.l = sp;
     z80_context.pc.w.l = address;
+}
+
+// Runs until the PC reaches `until` or STOP, for at most `budget` cycles and at most
+// `instructions` instructions (-1: any number); returns the cycles.
+long steps(uint16_t until, long budget, long instructions = -1) {
     long used = 0;
-    while (z80_context.pc.w.l != STOP && z80_context.pc.w.l != until && used < budget)
+    for (long n = 0; n != instructions && z80_context.pc.w.l != STOP &&
+                     z80_context.pc.w.l != until && used < budget;
+         n++)
         used += z80_run(1);
-    cycles_of_last_call = used;
+    return used;
+}
+
+Registers registers() {
     Registers out;
     out.af = z80_context.af.w.l;
     out.bc = z80_context.bc.w.l;
@@ -97,6 +107,13 @@ Registers run(uint16_t address, uint16_t until, const Registers &in, long budget
     out.ix = z80_context.ix.w.l;
     out.iy = z80_context.iy.w.l;
     return out;
+}
+
+// Runs from `address` until the PC reaches `until` or the routine returns to STOP.
+Registers run(uint16_t address, uint16_t until, const Registers &in, long budget) {
+    start(address, in);
+    cycles_of_last_call = steps(until, budget);
+    return registers();
 }
 
 } // namespace
@@ -115,6 +132,32 @@ Registers call_until(uint16_t address, uint16_t until, const Registers &in, long
     EXPECT_EQ(z80_context.pc.w.l, until)
         << "the routine at 0x" << std::hex << address << " did not reach 0x" << until;
     return out;
+}
+
+Registers call_interrupted(uint16_t address, long instruction, uint16_t handler,
+                           const Registers &in, bool *interrupted) {
+    constexpr long budget = 4'000'000;
+    start(address, in);
+    long used = steps(STOP, budget, instruction);
+    *interrupted = z80_context.pc.w.l != STOP;
+    if (*interrupted) {
+        std::vector<uint8_t> saved(static_cast<size_t>(z80_copy_context_out(nullptr)));
+        z80_copy_context_out(saved.data());
+        const uint16_t sp = static_cast<uint16_t>(z80_context.sp.w.l - 2);
+        poke_word(sp, STOP);
+        z80_context.sp.w.l = sp;
+        z80_context.pc.w.l = handler;
+        used += steps(STOP, budget);
+        EXPECT_EQ(z80_context.pc.w.l, STOP) << "the interrupt's routine returned";
+        EXPECT_EQ(z80_context.sp.w.l, sp + 2) << "with its stack balanced";
+        z80_copy_context_in(saved.data());
+        used += steps(STOP, budget);
+    }
+    cycles_of_last_call = used;
+    EXPECT_EQ(z80_context.pc.w.l, STOP)
+        << "the routine at 0x" << std::hex << address << " did not return";
+    EXPECT_EQ(z80_context.sp.w.l, 0x73B9) << "the routine returned with its stack balanced";
+    return registers();
 }
 
 long last_cycles() { return cycles_of_last_call; }

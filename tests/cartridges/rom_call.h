@@ -3,7 +3,8 @@
 //
 // The machine holds a stub cartridge (0x55 0xAA) whose start address waits in a loop, so the
 // ROM's reset path has run and its variables are as a cartridge finds them. The stub's NMI
-// and restart vectors return at once; no frame runs during a call, so no NMI is taken.
+// and restart vectors return at once; no frame runs during a call, so no NMI is taken (but see
+// call_interrupted).
 // Test data may be placed anywhere in work RAM below 0x73B0 (the call's stack lies just below
 // 0x73B9) or in the cartridge space 0x8100-0xFFEF.
 #pragma once
@@ -54,6 +55,14 @@ Registers call(uint16_t address, const Registers &in = {}, long budget = 4'000'0
 // hands over to) and returns the registers there; fails the test if it never gets there.
 Registers call_until(uint16_t address, uint16_t until, const Registers &in = {},
                      long budget = 4'000'000);
+// Calls the routine at `address` as call() does, with the frame interrupt running `handler`
+// (a routine that returns, such as TIME_MGR) before the routine's instruction number
+// `instruction` (0: before its first), as the NMI would: the return address pushed below the
+// routine's stack, every register given back afterwards. `interrupted` tells whether the
+// routine still had that instruction to run; when it had returned first, the handler did not
+// run.
+Registers call_interrupted(uint16_t address, long instruction, uint16_t handler,
+                           const Registers &in, bool *interrupted);
 // Cycles the last call took.
 long last_cycles();
 

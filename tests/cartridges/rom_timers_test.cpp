@@ -3,6 +3,7 @@
 // frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -282,6 +283,177 @@ TEST(Timers, ServicesBeforeInitTimerTouchNoMemory) {
     EXPECT_FALSE(signalled(0));
     free_signal(0);
     EXPECT_EQ(peek(0x7000, 0x3B0), ram);
+}
+
+// The frame interrupt lands between any two instructions of the other timer services. A
+// call it lands in then answers as if made wholly in the frame it started in or wholly in the
+// next, and every later answer follows from that: each length's end is reported once, never
+// twice and never lost. What a timer answers is worked out here from its length alone.
+struct Kind {
+    uint16_t length;
+    bool repeating;
+};
+
+const Kind interrupt_kinds[] = {{1, false},  {3, false},  {256, false}, {300, false},
+                                {1, true},   {3, true},   {255, true},  {256, true},
+                                {300, true}, {512, true}};
+
+std::string kind_name(const Kind &k) {
+    return (k.repeating ? "repeating " : "one-shot ") + std::to_string(k.length);
+}
+
+// TEST_SIGNAL's answers at `tests` (frames, in order) for a timer requested in frame `start`.
+std::vector<bool> answers_for(const Kind &k, int start, const std::vector<int> &tests) {
+    const int length = std::max<int>(k.length, 1);
+    std::vector<bool> out;
+    int before = start;
+    for (int t : tests) {
+        if (k.repeating) out.push_back((t - start) / length > (before - start) / length);
+        else out.push_back(t - start >= length);
+        before = t;
+    }
+    return out;
+}
+
+// What one run gave: the answers, and the frames of the tests for each of the two ways the
+// interrupted call may count.
+struct Answers {
+    std::vector<bool> got;
+    std::vector<int> early, late;
+    void add(bool answer, int early_frame, int late_frame) {
+        got.push_back(answer);
+        early.push_back(early_frame);
+        late.push_back(late_frame);
+    }
+    void add(bool answer, int frame) { add(answer, frame, frame); }
+};
+
+void expect_answers(const Answers &a, const Kind &k, int start_early, int start_late) {
+    const bool early = a.got == answers_for(k, start_early, a.early);
+    const bool late = a.got == answers_for(k, start_late, a.late);
+    EXPECT_TRUE(early || late) << "answers in frames " << testing::PrintToString(a.early)
+                               << ": " << testing::PrintToString(a.got);
+}
+
+// Frames whose TEST_SIGNAL the interrupt lands in: around the first and second ends, and the
+// frame before a due byte comes round with a lap left.
+std::vector<int> frames_to_interrupt(const Kind &k) {
+    const int length = std::max<int>(k.length, 1);
+    std::vector<int> frames = {length - 1, length, length + 1};
+    if (k.repeating) frames.push_back(2 * length);
+    if (length >= 256) frames.push_back(length - 256);
+    if (length >= 256 && k.repeating) frames.push_back(2 * length - 256);
+    std::vector<int> out;
+    for (int f : frames)
+        if (f >= 1) out.push_back(f);
+    return out;
+}
+
+TEST(TimerInterrupts, TestSignalAnswersForOneFrameWhereverTheInterruptLands) {
+    for (const Kind &k : interrupt_kinds) {
+        for (int at : frames_to_interrupt(k)) {
+            bool interrupted = true;
+            for (long instruction = 0; interrupted; instruction++) {
+                SCOPED_TRACE(kind_name(k) + ", frame " + std::to_string(at) + ", instruction " +
+                             std::to_string(instruction));
+                power_on();
+                init_timers();
+                request(5, true);
+                const uint8_t signal = request(k.length, k.repeating);
+                Answers a;
+                for (int frame = 1; frame <= at + std::max<int>(k.length, 1) + 2; frame++) {
+                    call(TIME_MGR);
+                    if (frame < at - 2) continue;
+                    if (frame != at) {
+                        a.add(signalled(signal), frame);
+                        continue;
+                    }
+                    const Registers out = call_interrupted(TEST_SIGNAL, instruction, TIME_MGR,
+                                                           with_a(signal), &interrupted);
+                    EXPECT_EQ(out.a() != 0, !out.zero()) << "A and the Z flag agree";
+                    a.add(out.a() != 0, frame, interrupted ? frame + 1 : frame);
+                    if (interrupted) a.add(signalled(signal), ++frame);
+                }
+                expect_answers(a, k, 0, 0);
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+TEST(TimerInterrupts, ARequestCountsFromTheFrameItStartedInOrTheNext) {
+    constexpr int at = 10;
+    for (bool reuse : {false, true}) {
+        for (const Kind &k : interrupt_kinds) {
+            bool interrupted = true;
+            for (long instruction = 0; interrupted; instruction++) {
+                SCOPED_TRACE(kind_name(k) + (reuse ? ", a freed entry" : ", a new entry") +
+                             ", instruction " + std::to_string(instruction));
+                power_on();
+                init_timers();
+                request(7, true);
+                const uint8_t freed = request(40, false);
+                request(300, true);
+                if (reuse) free_signal(freed);
+                for (int frame = 1; frame <= at; frame++) call(TIME_MGR);
+                const uint8_t signal =
+                    call_interrupted(REQUEST_SIGNAL, instruction, TIME_MGR,
+                                     with_a(k.repeating ? 1 : 0, {.hl = k.length}), &interrupted)
+                        .a();
+                EXPECT_EQ(signal, reuse ? freed : 3);
+                const int start_late = interrupted ? at + 1 : at;
+                Answers a;
+                for (int frame = start_late; frame <= at + 2 * std::max<int>(k.length, 1) + 2;
+                     frame++) {
+                    if (frame > start_late) call(TIME_MGR);
+                    a.add(signalled(signal), frame);
+                }
+                expect_answers(a, k, at, start_late);
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+// Freeing a long repeating timer moves the last data bytes handed out into its place. The
+// interrupt lands in FREE_SIGNAL, called before the last timer's end is tested in its frame:
+// it has to find that timer's length while its data bytes move.
+TEST(TimerInterrupts, FreeSignalKeepsTheOtherTimersLengths) {
+    const Kind kinds[] = {{256, true}, {260, true}, {300, true}};
+    constexpr int at = 300;
+    for (int freed = 0; freed < 3; freed++) {
+        bool interrupted = true;
+        for (long instruction = 0; interrupted; instruction++) {
+            SCOPED_TRACE("freeing timer " + std::to_string(freed) + ", instruction " +
+                         std::to_string(instruction));
+            power_on();
+            init_timers();
+            uint8_t signals[3];
+            for (int n = 0; n < 3; n++) signals[n] = request(kinds[n].length, true);
+            Answers answers[3];
+            for (int frame = 1; frame <= 2 * at + 2; frame++) {
+                call(TIME_MGR);
+                if (frame == at) {
+                    call_interrupted(FREE_SIGNAL, instruction, TIME_MGR, with_a(signals[freed]),
+                                     &interrupted);
+                    if (interrupted) frame++;
+                }
+                for (int n = 0; n < 3; n++) {
+                    if (n != freed) {
+                        answers[n].add(signalled(signals[n]), frame);
+                    } else if (frame >= at) {
+                        EXPECT_FALSE(signalled(signals[n])) << "freed, frame " << frame;
+                    }
+                }
+            }
+            for (int n = 0; n < 3; n++)
+                if (n != freed) {
+                    SCOPED_TRACE("timer " + std::to_string(n));
+                    expect_answers(answers[n], kinds[n], 0, 0);
+                }
+            if (HasFailure()) return;
+        }
+    }
 }
 
 } // namespace
