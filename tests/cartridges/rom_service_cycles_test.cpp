@@ -49,8 +49,9 @@ long sprites_32(int rotation, int stride = 1) {
 }
 
 // Eight timers of every kind (one-shots short and long, repeating short and long), counted
-// down for 600 frames; the program tests each signal after every frame as games do.
-long timers_8() {
+// down for 600 frames; the program tests each signal after every frame as games do, or never
+// (TIME_MGR then marks every end itself). The most cycles one call of `service` took.
+long timers_8(uint16_t service = TIME_MGR, bool tested = true) {
     power_on();
     call(INIT_TIMER, {.de = 0x7080, .hl = 0x7040});
     struct Timer {
@@ -63,8 +64,12 @@ long timers_8() {
         call(REQUEST_SIGNAL, with_a(t.repeating ? 1 : 0, {.hl = t.length}));
     long most = 0;
     for (int frame = 0; frame < 600; frame++) {
-        most = std::max(most, cycles_of(TIME_MGR));
-        for (uint8_t s = 0; s < 8; s++) call(TEST_SIGNAL, with_a(s));
+        call(TIME_MGR);
+        if (service == TIME_MGR) most = std::max(most, last_cycles());
+        for (uint8_t s = 0; tested && s < 8; s++) {
+            call(TEST_SIGNAL, with_a(s));
+            if (service == TEST_SIGNAL) most = std::max(most, last_cycles());
+        }
     }
     return most;
 }
@@ -124,6 +129,12 @@ long sound_frames(uint16_t service, int first, int last) {
     return most;
 }
 
+// What a game's frame interrupt calls in one busy frame: the worst of each service's own row.
+long frame_interrupt_services() {
+    return sprites_32(0) + sound_frames(PLAY_SONGS, 1, 8) + sound_frames(SOUND_MAN, 0, 8) +
+           timers_8() + poller_both();
+}
+
 struct CycleCase {
     const char *name;
     long target;                  // emulated cycles, at most
@@ -135,11 +146,14 @@ const std::vector<CycleCase> cycle_cases = {
     {"WrSprNmTbl32InOrder", 3'500, [] { return sprites_32(0); }},
     {"WrSprNmTbl32Rotated", 3'500, [] { return sprites_32(11); }},
     {"WrSprNmTbl32Scrambled", 7'000, [] { return sprites_32(0, 7); }},
-    {"TimeMgrEightTimers", 1'500, timers_8},
+    {"TimeMgrEightTimers", 1'500, [] { return timers_8(); }},
+    {"TimeMgrEightTimersNeverTested", 1'500, [] { return timers_8(TIME_MGR, false); }},
+    {"TestSignalEightTimers", 800, [] { return timers_8(TEST_SIGNAL); }},
     {"PollerBothControllersFullyEnabled", 1'000, poller_both},
     {"PlaySongsSixSweptAreas", 3'000, [] { return sound_frames(PLAY_SONGS, 1, 8); }},
     {"PlaySongsSixAreasLoadingTheirNotes", 5'000, [] { return sound_frames(PLAY_SONGS, 0, 0); }},
     {"SoundManFourChannels", 800, [] { return sound_frames(SOUND_MAN, 0, 8); }},
+    {"FrameInterruptServicesTogether", 8'000, frame_interrupt_services},
 };
 // clang-format on
 
