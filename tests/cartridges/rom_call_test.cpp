@@ -28,4 +28,24 @@ TEST(RomCall, TheResetPathLeavesTheRomsVariablesDefined) {
     EXPECT_NE(peek_word(0x73C8), 0) << "RAND_NUM seeded";
 }
 
+// RAND_GEN interrupted by TIME_MGR over a one-frame timer: the timer shows that TIME_MGR ran,
+// RAND_GEN's result that it got its registers (flags included) back.
+TEST(RomCall, AnInterruptRunsBeforeTheGivenInstructionAndGivesTheRegistersBack) {
+    constexpr uint16_t RAND_GEN = 0x1FFD, INIT_TIMER = 0x1FC7, REQUEST_SIGNAL = 0x1FCD,
+                       TEST_SIGNAL = 0x1FD0, TIME_MGR = 0x1FD3;
+    power_on();
+    const uint16_t plain = call(RAND_GEN).hl;
+    for (long instruction : {0L, 1L, 5L, 9L, 1000L}) {
+        SCOPED_TRACE(instruction);
+        power_on();
+        call(INIT_TIMER, {.de = 0x7060, .hl = 0x7040});
+        const uint8_t signal = call(REQUEST_SIGNAL, with_a(0, {.hl = 1})).a();
+        bool interrupted = false;
+        const Registers out = call_interrupted(RAND_GEN, instruction, TIME_MGR, {}, &interrupted);
+        EXPECT_EQ(out.hl, plain);
+        EXPECT_EQ(interrupted, instruction < 1000);
+        EXPECT_EQ(call(TEST_SIGNAL, with_a(signal)).a() != 0, interrupted) << "TIME_MGR ran";
+    }
+}
+
 } // namespace
