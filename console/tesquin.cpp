@@ -141,7 +141,9 @@ void tesquin_set_nmi_level(int level) {
 static int tesquin_run_slice(int32_t start, int cycles) {
     tesquin_slice_origin = start + tesquin_cycle_carry;
     const int request = cycles - tesquin_cycle_carry;
-    const int used = z80_run(request);
+    // Between the slices of a frame nothing but the CPU touches its memory; between frames
+    // anything may have (a state load, a test).
+    const int used = start == 0 ? z80_run(request) : z80_run_on(request);
     tesquin_cycle_carry = used - request;
     return used;
 }

@@ -203,10 +203,19 @@ void z80_reset_context(const Z80InterruptDevice *devices);
 // last instruction may run past the budget; the caller that keeps time carries that excess
 // into its next request.
 int z80_run(int cycles);
+// As z80_run, for a run that continues the last one: the caller promises that nothing the
+// processor reads has changed since that run returned except through the core itself (lines,
+// registers), so a repeating loop found there is still recognised. z80_run makes no such
+// promise.
+int z80_run_on(int cycles);
 // Cycles the current z80_run has consumed so far: its request less the budget left, with the
 // owed cycles of interrupt responses counted and the instruction being executed counted whole
 // (a bus function sees the whole cost of its instruction). 0 between runs.
 int z80_cycles_run();
+// Passes of repeating loops that runs have skipped since start (the loop speed-up: a pass
+// that reads only handed-over pages and comes back to its jump's target in the same state).
+// For tests and profiles.
+extern uint64_t z80_skipped_passes;
 // Spends cycles as NOPs would: n = (cycles + 3) / 4 steps of R and 4n cycles of budget.
 void z80_burn_cycles(int cycles);
 

@@ -1,4 +1,5 @@
-// cpu/z80_busy_loops.cpp: the busy-loop speed-ups of JR e, JP nn and DEC BC/DE/HL.
+// cpu/z80_busy_loops.cpp: the busy-loop speed-ups of JR e, JP nn and DEC BC/DE/HL, and of
+// passes that repeat.
 //
 // A program waiting in a tight loop spends its budget in one step instead of thousands of
 // instructions. Each speed-up leaves registers, memory, R and the budget exactly as running the
@@ -6,6 +7,9 @@
 // executes; it ends early enough that the loop's last passes run as instructions. A cost of 0 in
 // a replaced table turns the speed-up off. Called by the JR, JP and DEC handlers.
 #include "cpu/z80_internal.h"
+
+#include <cstddef>
+#include <cstring>
 
 // After JR e or JP nn has jumped (PC = target); j is the address of the jump's opcode byte.
 void z80_jump_speedup(uint16_t j, uint8_t jump_opcode) {
@@ -93,3 +97,116 @@ template <int P> void z80_dec_loop_speedup() {
 template void z80_dec_loop_speedup<0>();
 template void z80_dec_loop_speedup<1>();
 template void z80_dec_loop_speedup<2>();
+
+// ---- Passes that repeat: the loop speed-up ----
+//
+// A pass is what runs from a taken backward jump to the next one that lands on the same
+// target. When a pass leaves every register but R exactly as it found them and touched the bus
+// only to read handed-over pages (or to store bytes they already held), the next pass reads the
+// same bytes with the same registers: it runs the same instructions, costs the same cycles and
+// steps R as far. Such passes are skipped while the budget outlasts them; the last ones run as
+// instructions. A few targets are watched at once, so that a loop whose pass holds other
+// backward jumps (a jump table, a call through a vector) is still found.
+
+uint8_t z80_bus_touched;
+uint64_t z80_skipped_passes;
+
+namespace {
+
+// What decides a pass: the context from PC to the alternate registers, and from R's bit 7 to
+// the device states, and the indexed address.
+constexpr size_t REGISTERS_AT = offsetof(Z80Context, pc);
+constexpr size_t REGISTERS_SIZE = offsetof(Z80Context, r) - REGISTERS_AT;
+constexpr size_t CONTROL_AT = offsetof(Z80Context, r_bit7);
+constexpr size_t CONTROL_SIZE = offsetof(Z80Context, devices) - CONTROL_AT;
+
+struct LoopWatch {
+    uint8_t watching;
+    uint16_t target;
+    uint8_t r;       // R when the pass began
+    uint32_t touches; // bus touches counted when the pass began
+    int32_t left;    // budget when the pass began
+    uint32_t effective_address;
+    int32_t extra_cycles;
+    uint8_t registers[REGISTERS_SIZE];
+    uint8_t control[CONTROL_SIZE];
+};
+
+constexpr int WATCHES = 4;
+LoopWatch watches[WATCHES];
+int next_watch; // the one a new target takes, in turn
+// Passes with a touch between their ends differ in touches; z80_bus_touched is folded in here
+// at every backward jump.
+uint32_t touches;
+
+const uint8_t *context_at(size_t offset) {
+    return reinterpret_cast<const uint8_t *>(&Z80) + offset;
+}
+
+bool same_as_watched(const LoopWatch &watch) {
+    return watch.effective_address == z80_effective_address &&
+           watch.extra_cycles == Z80.extra_cycles &&
+           std::memcmp(watch.registers, context_at(REGISTERS_AT), REGISTERS_SIZE) == 0 &&
+           std::memcmp(watch.control, context_at(CONTROL_AT), CONTROL_SIZE) == 0;
+}
+
+void start_watching(LoopWatch &watch) {
+    watch.watching = 1;
+    watch.target = Z80_PC;
+    watch.r = Z80.r;
+    watch.touches = touches;
+    watch.left = z80_cycles_left;
+    watch.effective_address = z80_effective_address;
+    watch.extra_cycles = Z80.extra_cycles;
+    std::memcpy(watch.registers, context_at(REGISTERS_AT), REGISTERS_SIZE);
+    std::memcpy(watch.control, context_at(CONTROL_AT), CONTROL_SIZE);
+}
+
+} // namespace
+
+void z80_loop_forget() {
+    for (LoopWatch &watch : watches)
+        watch.watching = 0;
+}
+
+// The budget at a pass's start is kept relative to the run it falls in.
+void z80_loop_pause(int32_t left) {
+    for (LoopWatch &watch : watches)
+        watch.left -= left;
+}
+
+void z80_loop_resume(int32_t left) {
+    for (LoopWatch &watch : watches)
+        watch.left += left;
+}
+
+void z80_loop_speedup() {
+    if (z80_bus_touched) {
+        ++touches;
+        z80_bus_touched = 0;
+    }
+    int found = 0;
+    while (found < WATCHES && !(watches[found].watching && watches[found].target == Z80_PC))
+        ++found;
+    if (found == WATCHES) {
+        found = next_watch;
+        next_watch = (next_watch + 1) % WATCHES;
+    }
+    LoopWatch &watch = watches[found];
+    // The instruction after EI must run before its interrupt; a parked budget is no budget.
+    if (z80_after_ei != 0 || z80_deferred != 0) {
+        watch.watching = 0;
+        return;
+    }
+    if (watch.watching && watch.touches == touches && same_as_watched(watch)) {
+        const int pass = watch.left - z80_cycles_left;
+        if (pass > 0 && z80_cycles_left > pass) {
+            // Every skipped pass ends with budget left, as it would have run.
+            const int n = (z80_cycles_left - 1) / pass;
+            Z80.r = uint8_t(Z80.r + n * uint8_t(Z80.r - watch.r));
+            z80_cycles_left -= n * pass;
+            z80_skipped_passes += unsigned(n);
+        }
+    }
+    start_watching(watch);
+}

@@ -153,4 +153,5 @@ const uint8_t *z80_cycle_table(int index) {
 void z80_replace_cycle_table(int index, const uint8_t *table) {
     if (index < 0 || index >= Z80_CYCLE_TABLE_COUNT) return;
     z80_cycle_tables[index] = table;
+    z80_loop_forget(); // a pass watched at the old costs costs something else now
 }

@@ -57,19 +57,40 @@ constexpr uint8_t Z80_FLAG_C = 0x01;
 
 // ---- Bus access ----
 
+// Set by every access that may change or observe something outside the processor: a memory
+// access through a bus function, a write that changes a page's byte, a port access. The loop speed-up clears it
+// when it starts watching a pass and collapses passes only while it stays clear.
+extern uint8_t z80_bus_touched;
+
 // Through the page's memory when the bus owner has given one, else through its function.
 inline uint8_t z80_read8(uint16_t address) {
     const uint8_t *page = z80_read_pages[address >> Z80_PAGE_SHIFT];
     if (page != nullptr) return page[address & (Z80_PAGE_SIZE - 1)];
+    z80_bus_touched = 1;
     return tesquin_memory_read(address);
 }
 
 inline void z80_write8(uint16_t address, uint8_t value) {
     uint8_t *page = z80_write_pages[address >> Z80_PAGE_SHIFT];
-    if (page != nullptr)
-        page[address & (Z80_PAGE_SIZE - 1)] = value;
-    else
+    if (page != nullptr) {
+        // Storing the byte a page already holds changes nothing.
+        uint8_t &byte = page[address & (Z80_PAGE_SIZE - 1)];
+        if (byte != value) z80_bus_touched = 1;
+        byte = value;
+    } else {
+        z80_bus_touched = 1;
         tesquin_memory_write(address, value);
+    }
+}
+
+inline uint8_t z80_port_read(uint16_t port) {
+    z80_bus_touched = 1;
+    return tesquin_port_read(port);
+}
+
+inline void z80_port_write(uint16_t port, uint8_t value) {
+    z80_bus_touched = 1;
+    tesquin_port_write(port, value);
 }
 
 inline uint16_t z80_read16(uint16_t address) {
@@ -247,6 +268,14 @@ int32_t z80_budget_left();
 
 // The jump speed-up of JR e and JP nn: j is the address of the jump's opcode byte.
 void z80_jump_speedup(uint16_t j, uint8_t jump_opcode);
+// The loop speed-up after a taken backward JR or JP (PC = its target): passes that come back
+// to the same target in the same state without touching the bus are collapsed.
+void z80_loop_speedup();
+// Forgets the pass being watched (a new run, a reset, a context copied in, new costs).
+void z80_loop_forget();
+// A run ends with budget `left`; the run that continues it starts with budget `left`.
+void z80_loop_pause(int32_t left);
+void z80_loop_resume(int32_t left);
 // The DEC-loop speed-up after DEC BC (P 0), DEC DE (1) or DEC HL (2); PC is after the DEC.
 template <int P> void z80_dec_loop_speedup();
 

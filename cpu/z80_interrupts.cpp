@@ -28,6 +28,7 @@ static void defer(uint8_t what) {
 // ---- NMI: IFF1 cleared, IFF2 kept, PC pushed, PC = 0x0066, 11 cycles owed ----
 
 static void take_nmi() {
+    z80_bus_touched = 1; // a response comes from outside: no pass that holds one repeats
     Z80.prev_pc.d = 0xFFFFFFFF;
     if (Z80.halted) {
         Z80.halted = 0;
@@ -64,6 +65,7 @@ static int acknowledge_vector() {
 
 void z80_accept_interrupt() {
     if (Z80.iff1 == 0) return; // the request stays recorded
+    z80_bus_touched = 1;
     Z80.prev_pc.d = 0xFFFFFFFF;
     if (Z80.halted) {
         Z80.halted = 0;
@@ -222,6 +224,8 @@ void z80_op_retn() {
 void z80_op_reti() {
     int serving = Z80.serving_device;
     Z80_PC = z80_pop16();
-    if (serving >= 0 && serving < Z80.device_count)
+    if (serving >= 0 && serving < Z80.device_count) {
+        z80_bus_touched = 1;
         Z80.devices[serving].return_from_interrupt(Z80.devices[serving].param);
+    }
 }

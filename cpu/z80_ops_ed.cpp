@@ -17,14 +17,14 @@ void none() {}
 // ---- IN r,(C), IN (C), OUT (C),r, OUT (C),0: F = C kept | szp of the byte read ----
 
 inline uint8_t in_c_flags() {
-    uint8_t v = tesquin_port_read(Z80_BC);
+    uint8_t v = z80_port_read(Z80_BC);
     Z80_F = uint8_t((Z80_F & Z80_FLAG_C) | z80_flags_szp[v]);
     return v;
 }
 template <int R> void in_r_c() { z80_reg8<R>() = in_c_flags(); }
 void in_c() { in_c_flags(); }
-template <int R> void out_c_r() { tesquin_port_write(Z80_BC, z80_reg8<R>()); }
-void out_c_0() { tesquin_port_write(Z80_BC, 0); }
+template <int R> void out_c_r() { z80_port_write(Z80_BC, z80_reg8<R>()); }
+void out_c_0() { z80_port_write(Z80_BC, 0); }
 
 // ---- ADC HL,rr and SBC HL,rr: all flags from the 16-bit result ----
 
@@ -152,7 +152,7 @@ template <bool INC> inline uint8_t io_flags(uint8_t v) {
 
 // INI IND INIR INDR: the port is read with B not yet decremented.
 template <bool INC, bool REP> void block_in() {
-    uint8_t v = tesquin_port_read(Z80_BC);
+    uint8_t v = z80_port_read(Z80_BC);
     --Z80_B;
     z80_write8(Z80_HL, v);
     if (INC)
@@ -167,7 +167,7 @@ template <bool INC, bool REP> void block_in() {
 template <bool INC, bool REP> void block_out() {
     uint8_t v = z80_read8(Z80_HL);
     --Z80_B;
-    tesquin_port_write(Z80_BC, v);
+    z80_port_write(Z80_BC, v);
     if (INC)
         ++Z80_HL;
     else

@@ -177,6 +177,7 @@ void jr() {
     int8_t e = int8_t(z80_fetch8());
     Z80_PC = uint16_t(Z80_PC + e);
     z80_jump_speedup(j, 0x18);
+    if (e < 0) z80_loop_speedup();
 }
 
 template <int CC> void jr_cc() {
@@ -184,6 +185,7 @@ template <int CC> void jr_cc() {
         int8_t e = int8_t(z80_fetch8());
         Z80_PC = uint16_t(Z80_PC + e);
         z80_charge(Z80_CYCLES_EXTRA, uint8_t(0x20 + CC * 8));
+        if (e < 0) z80_loop_speedup();
     } else {
         ++Z80_PC;
     }
@@ -193,13 +195,17 @@ void jp() {
     uint16_t j = uint16_t(Z80_PC - 1);
     Z80_PC = z80_fetch16();
     z80_jump_speedup(j, 0xC3);
+    if (Z80_PC <= j) z80_loop_speedup();
 }
 
 template <int CC> void jp_cc() {
-    if (condition<CC>())
+    if (condition<CC>()) {
+        uint16_t j = uint16_t(Z80_PC - 1);
         Z80_PC = z80_fetch16();
-    else
+        if (Z80_PC <= j) z80_loop_speedup();
+    } else {
         Z80_PC += 2;
+    }
 }
 
 void jp_hl() { Z80_PC = Z80_HL; }
@@ -242,11 +248,11 @@ template <int Q> void pop() { stack_pair<Q>() = z80_pop16(); }
 
 void out_n_a() {
     uint8_t n = z80_fetch8();
-    tesquin_port_write(uint16_t((Z80_A << 8) | n), Z80_A);
+    z80_port_write(uint16_t((Z80_A << 8) | n), Z80_A);
 }
 void in_a_n() {
     uint8_t n = z80_fetch8();
-    Z80_A = tesquin_port_read(uint16_t((Z80_A << 8) | n));
+    Z80_A = z80_port_read(uint16_t((Z80_A << 8) | n));
 }
 
 } // namespace

@@ -20,11 +20,17 @@ uint8_t *z80_write_pages[Z80_PAGE_COUNT];
 // The request of the run in progress, for z80_cycles_run.
 static int32_t z80_run_request;
 
-int z80_run(int cycles) {
+static int run(int cycles, bool continued) {
     z80_run_request = cycles;
     z80_cycles_left = cycles - Z80.extra_cycles;
     Z80.extra_cycles = 0;
     z80_running = 1;
+    // A pass watched by the loop speed-up goes on into a run that continues the last one;
+    // anything may have changed between other runs.
+    if (continued)
+        z80_loop_resume(z80_cycles_left);
+    else
+        z80_loop_forget();
     // Only a reset or a context copy, both between runs, write the upper half of PC.
     const uint32_t pc_high = Z80.pc.d & 0xFFFF0000u;
     do {
@@ -43,10 +49,14 @@ int z80_run(int cycles) {
         if (z80_deferred) z80_complete_deferred();
     } while (z80_cycles_left > 0);
     z80_running = 0;
+    z80_loop_pause(z80_cycles_left);
     z80_cycles_left -= Z80.extra_cycles;
     Z80.extra_cycles = 0;
     return cycles - z80_cycles_left;
 }
+
+int z80_run(int cycles) { return run(cycles, false); }
+int z80_run_on(int cycles) { return run(cycles, true); }
 
 int z80_cycles_run() {
     if (!z80_running) return 0;
@@ -81,6 +91,7 @@ void z80_prefix_ed() {
 
 void z80_reset_context(const Z80InterruptDevice *devices) {
     std::memset(&Z80, 0, sizeof Z80);
+    z80_loop_forget();
     Z80.ix.d = 0xFFFF;
     Z80.iy.d = 0xFFFF;
     Z80.af.d = 0x0040;
@@ -102,6 +113,7 @@ int z80_copy_context_out(void *destination) {
 void z80_copy_context_in(const void *source) {
     if (source == nullptr) return;
     std::memcpy(&Z80, source, sizeof Z80);
+    z80_loop_forget();
     // Device indexes index fixed arrays: a record from elsewhere must stay inside them.
     if (Z80.device_count > Z80_MAX_DEVICES) Z80.device_count = Z80_MAX_DEVICES;
     if (Z80.requesting_device >= Z80.device_count) Z80.requesting_device = -1;

@@ -1,0 +1,206 @@
+// The loop speed-up of repeating passes, on programs whose memory is handed over as pages:
+// each run must end exactly where running every instruction ends (the whole context, memory
+// and cycles), over runs that continue one another and runs that do not. Loops that poll
+// memory or call through a vector are skipped; loops that change memory, read ports or count
+// in a register never are.
+#include "tests/cpu/cpu_test_support.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct PassCase {
+    const char *name;
+    std::vector<uint8_t> program;              // at 0x8000; the rest of memory is 0 (NOP)
+    std::vector<std::pair<uint16_t, uint8_t>> data; // bytes set before the run
+    std::vector<int> budgets;                  // successive runs
+    bool skips;                                // passes are skipped in the paged run
+    uint8_t iff1 = 0;
+    int nmi_every = 0; // an NMI before every n-th run after the first (handler: RETN)
+};
+
+// Scan lines, then a vertical blank, as the console asks for them.
+const std::vector<int> frame_runs = {228, 228, 228, 228, 228, 228, 228, 228, 15960};
+
+const PassCase cases[] = {
+    {"two polled bytes ORed and masked",
+     // LD A,(7000) / LD H,A / LD A,(7002) / OR H / AND F0 / JR Z,loop
+     {0x3A, 0x00, 0x70, 0x67, 0x3A, 0x02, 0x70, 0xB4, 0xE6, 0xF0, 0x28, 0xF4},
+     {{0x7000, 0x01}, {0x7002, 0x02}},
+     frame_runs,
+     true},
+    {"BIT of a byte through HL",
+     // LD HL,7000 / BIT 0,(HL) / JR Z,loop
+     {0x21, 0x00, 0x70, 0xCB, 0x46, 0x28, 0xF9},
+     {},
+     frame_runs,
+     true},
+    {"a call through a backward vector, the stack rewritten with the same bytes",
+     // 8000: LD A,(7000) / CALL 8020 / OR A / JR Z,8000
+     // 8010: LD C,A / XOR A / RET      8020: JP 8010
+     {0x3A, 0x00, 0x70, 0xCD, 0x20, 0x80, 0xB7, 0x28, 0xF7, 0, 0, 0, 0, 0, 0, 0,
+      0x4F, 0xAF, 0xC9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0xC3, 0x10, 0x80},
+     {{0x7000, 0x33}},
+     frame_runs,
+     true},
+    {"JP Z closes the loop",
+     // LD A,(7000) / AND A / JP Z,8000
+     {0x3A, 0x00, 0x70, 0xA7, 0xCA, 0x00, 0x80},
+     {},
+     frame_runs,
+     true},
+    {"EI in the pass sets IFF1 on the first pass only",
+     // EI / LD A,(7000) / OR A / JR Z,loop
+     {0xFB, 0x3A, 0x00, 0x70, 0xB7, 0x28, 0xF9},
+     {},
+     frame_runs,
+     true},
+    {"runs shorter than a pass",
+     // the call through a vector (74 cycles a pass) in runs of 50
+     {0x3A, 0x00, 0x70, 0xCD, 0x20, 0x80, 0xB7, 0x28, 0xF7, 0, 0, 0, 0, 0, 0, 0,
+      0x4F, 0xAF, 0xC9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0xC3, 0x10, 0x80},
+     {},
+     std::vector<int>(40, 50),
+     false},
+    {"an NMI between runs",
+     {0x3A, 0x00, 0x70, 0x67, 0x3A, 0x02, 0x70, 0xB4, 0xE6, 0xF0, 0x28, 0xF4},
+     {{0x0066, 0xED}, {0x0067, 0x45}},
+     frame_runs,
+     true,
+     0,
+     3},
+    {"an NMI at the loop's head between runs, its return address stored over itself",
+     // LD A,(7000) / OR A / JR Z,loop: 29 cycles; each later run is the NMI's 11, RETN's 8
+     // and whole passes, so every NMI finds PC on the loop's head
+     {0x3A, 0x00, 0x70, 0xB7, 0x28, 0xFA},
+     {{0x0066, 0xED}, {0x0067, 0x45}},
+     {580, 599, 599, 599, 599, 599, 599},
+     true,
+     0,
+     1},
+    {"a counter in memory: the registers repeat, the memory does not",
+     // LD A,(7000) / INC A / LD (7000),A / XOR A / JR Z,loop
+     {0x3A, 0x00, 0x70, 0x3C, 0x32, 0x00, 0x70, 0xAF, 0x28, 0xF6},
+     {},
+     frame_runs,
+     false},
+    {"a polled port",
+     // IN A,(10) / AND 1 / JR Z,loop (the port reads 1 from its 40th read on)
+     {0xDB, 0x10, 0xE6, 0x01, 0x28, 0xFA},
+     {},
+     frame_runs,
+     false},
+    {"a count in a register",
+     // INC A / JR NZ,loop
+     {0x3C, 0x20, 0xFD},
+     {},
+     frame_runs,
+     false},
+};
+
+int port_reads;
+uint8_t port_after_forty(uint16_t) { return ++port_reads >= 40 ? 1 : 0; }
+
+void set_up(const PassCase &c, bool paged) {
+    cpu_fresh();
+    for (size_t i = 0; i < c.program.size(); ++i)
+        fake_bus.memory[0x8000 + i] = c.program[i];
+    for (auto [address, value] : c.data)
+        fake_bus.memory[address] = value;
+    port_reads = 0;
+    fake_bus.port_reader = port_after_forty;
+    z80_write_register(Z80_REG_PC, 0x8000);
+    z80_write_register(Z80_REG_SP, 0xF000);
+    z80_write_register(Z80_REG_R, 0x7A);
+    z80_write_register(Z80_REG_IFF1, c.iff1);
+    z80_write_register(Z80_REG_IFF2, c.iff1);
+    for (int page = 0; page < Z80_PAGE_COUNT; ++page) {
+        z80_read_pages[page] = paged ? fake_bus.memory + page * Z80_PAGE_SIZE : nullptr;
+        z80_write_pages[page] = paged ? fake_bus.memory + page * Z80_PAGE_SIZE : nullptr;
+    }
+}
+
+struct Outcome {
+    long long cycles = 0;
+    Z80Context context;
+    std::vector<uint8_t> memory;
+};
+
+// The paged run, continuing or not; or one instruction per run through the bus functions,
+// which never skips a pass.
+Outcome run_case(const PassCase &c, bool paged, bool continued) {
+    set_up(c, paged);
+    Outcome o;
+    for (size_t n = 0; n < c.budgets.size(); ++n) {
+        if (c.nmi_every && n > 0 && n % c.nmi_every == 0) {
+            z80_set_line(Z80_LINE_NMI, Z80_LINE_RAISED);
+            z80_set_line(Z80_LINE_NMI, Z80_LINE_CLEAR);
+        }
+        if (!paged)
+            o.cycles += run_stepped(c.budgets[n]);
+        else if (continued && n > 0)
+            o.cycles += z80_run_on(c.budgets[n]);
+        else
+            o.cycles += z80_run(c.budgets[n]);
+    }
+    o.context = z80_context;
+    o.memory.assign(fake_bus.memory, fake_bus.memory + sizeof fake_bus.memory);
+    set_up(c, false);
+    return o;
+}
+
+TEST(Z80Passes, SkippedPassesEndWhereEveryInstructionEnds) {
+    for (const PassCase &c : cases) {
+        const Outcome stepped = run_case(c, false, false);
+        for (bool continued : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (continued ? ", continued runs" : ""));
+            const uint64_t skipped_before = z80_skipped_passes;
+            const Outcome fast = run_case(c, true, continued);
+            const uint64_t skipped = z80_skipped_passes - skipped_before;
+            EXPECT_EQ(fast.cycles, stepped.cycles);
+            EXPECT_EQ(std::memcmp(&fast.context, &stepped.context, sizeof(Z80Context)), 0)
+                << "PC 0x" << std::hex << fast.context.pc.w.l << " (stepped 0x"
+                << stepped.context.pc.w.l << "), AF 0x" << fast.context.af.w.l << " (0x"
+                << stepped.context.af.w.l << "), R 0x" << unsigned(fast.context.r) << " (0x"
+                << unsigned(stepped.context.r) << ")";
+            EXPECT_TRUE(fast.memory == stepped.memory);
+            if (c.skips)
+                EXPECT_GT(skipped, 50u) << "the loop was not skipped";
+            else
+                EXPECT_EQ(skipped, 0u) << "a loop of this kind was skipped";
+        }
+    }
+}
+
+TEST(Z80Passes, ContinuedRunsSkipPassesThatSpanTheirEnds) {
+    // 114-cycle passes in 228-cycle runs: a pass fits a run's rest only now and then, so
+    // passes are skipped within scan lines only when the watch goes on from run to run.
+    // LD A,(7000) / CALL 8020 / OR A / JR Z,8000; 8010: 11 NOPs, XOR A, RET; 8020: JP 8010
+    PassCase c = {"long passes in scan lines",
+                  {0x3A, 0x00, 0x70, 0xCD, 0x20, 0x80, 0xB7, 0x28, 0xF7, 0, 0, 0, 0, 0, 0, 0,
+                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xAF, 0xC9,
+                   0, 0, 0, 0xC3, 0x10, 0x80},
+                  {},
+                  std::vector<int>(200, 228),
+                  true};
+    const Outcome stepped = run_case(c, false, false);
+    uint64_t before = z80_skipped_passes;
+    const Outcome separate = run_case(c, true, false);
+    const uint64_t skipped_separately = z80_skipped_passes - before;
+    before = z80_skipped_passes;
+    const Outcome continued = run_case(c, true, true);
+    const uint64_t skipped_continued = z80_skipped_passes - before;
+    for (const Outcome *o : {&separate, &continued}) {
+        EXPECT_EQ(o->cycles, stepped.cycles);
+        EXPECT_EQ(std::memcmp(&o->context, &stepped.context, sizeof(Z80Context)), 0);
+        EXPECT_TRUE(o->memory == stepped.memory);
+    }
+    EXPECT_EQ(skipped_separately, 0u);
+    EXPECT_GT(skipped_continued, 0u);
+}
+
+} // namespace
