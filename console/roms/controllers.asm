@@ -1,5 +1,5 @@
 ; Controller services (included by startup.asm): CONTROLLER_INIT at its fixed address 0x1105,
-; CONTROLLER_SCAN, POLLER, DECODER and UPDATE_SPINNER.
+; CONTROLLER_SCAN, POLLER and UPDATE_SPINNER; DECODER is in decoder.asm.
 ; The console reads controllers inverted: a pressed input reads 0. An OUT to 0x80 selects the
 ; keypad side, an OUT to 0xC0 the joystick side; 0xFC reads controller 1, 0xFF controller 2.
 ; Joystick side: 0x01 up, 0x02 right, 0x04 down, 0x08 left, 0x40 fire; keypad side: the key's
@@ -243,46 +243,6 @@ poll_part_next:
         inc ix
         inc iy
         inc iy
-        ret
-
-; DECODER: H = controller 0/1, L = side 0 (joystick) / 1 (keypad), read now.
-; Joystick: returns H = fire (0x40 pressed), L = direction bits, E = the spinner count since
-; the last call. Keypad: returns H = arm (0x40 pressed), L = key (as in the map).
-decoder:
-        push hl
-        call controller_scan
-        pop hl
-        ld a, h
-        and 1
-        ld c, a
-        ld b, 0
-        ld a, l
-        or a
-        jr z, decoder_joystick
-        ld hl, S1_C0
-        add hl, bc
-        ld d, (hl)
-        ld a, d
-        call decode_key
-        ld l, a
-        ld a, d
-        and 0x40
-        ld h, a
-        ret
-decoder_joystick:
-        ld hl, S0_C0
-        add hl, bc
-        ld d, (hl)
-        ld hl, SPIN_SW0_CT
-        add hl, bc
-        ld e, (hl)
-        ld (hl), 0
-        ld a, d
-        and 0x40
-        ld h, a
-        ld a, d
-        and 0x0F
-        ld l, a
         ret
 
 ; UPDATE_SPINNER: counts one spinner pulse per call into SPIN_SW0_CT and SPIN_SW1_CT; meant

@@ -194,8 +194,11 @@ init_spr_order_next:
 ; order table's last sprite, and what it finds there is cut back to the sprites asked for and
 ; to slot 31. Sprite bytes are written by the alternate registers (HL' the next sprite's
 ; bytes, C' the data port), which are given back as they were; the main ones keep the order
-; pointer, the count and the table's base.
+; pointer, the count and the table's base. IY jumps into the unrolled writes.
 SPR_SCAN_HALF   equ 15                  ; comparisons that reach the scan's relay
+SPR_PAD         equ 3                   ; bytes that put the writes' end where they must be
+
+        defs SPR_PAD, 0xFF
 
 ; A run of one sprite (the next one's slot does not follow on): its 4 bytes at once.
 ; HL = the next sprite's order byte, B = sprites left, this one included.
@@ -220,11 +223,11 @@ wr_spr_nm_tbl:
         ld b, a
         exx                         ; the alternate registers are the caller's: kept
         push bc
-        push de
         push hl
         ld hl, (CART_SPRITE_TABLE)
         ld c, VDP_DATA
         exx
+        ld iyh, spr_writes / 256    ; the page of every entry into the writes
         ld hl, (CART_SPRITE_ORDER)
         ld de, (VRAM_ADDR_TABLE + 2 * TABLE_SPRITE_ATTRIBUTES)
 ; HL = the order byte of a run's first sprite, B = sprites left (1 or more), DE = the base.
@@ -275,42 +278,39 @@ spr_scan_stop:
         sbc hl, de
         pop de
 spr_run_length:
-        ld a, l
-        sub c
-        ld c, a                     ; sprites in the run
-        ld a, b
-        sub c
-        ld b, a                     ; sprites after the run
-        jr nc, spr_run_write
+        ld a, c
+        sub l
+        ld c, a                     ; minus the sprites in the run
+        add a, b
+        ld b, a                     ; sprites after the run; carry unless fewer are left
+        jr c, spr_run_write
         push de
         ld e, a
         ld d, 0xFF
         add hl, de
         pop de
         ld a, c
-        add a, b
-        ld c, a
+        sub b
+        ld c, a                     ; minus the sprites left
         ld b, 0
-; C sprites (1-32) from HL' to the VRAM address set: the entry into the unrolled writes is
-; 8 bytes of code per sprite before their end.
+; -C sprites (1-32) from HL' to the VRAM address set: the entry into the unrolled writes is
+; 8 bytes of code per sprite before their end, which is the start of a page.
 spr_run_write:
         ld a, c
         add a, a
         add a, a
         add a, a
-        neg
+        ld iyl, a
         exx
-        add a, spr_writes and 0xFF
-        ld e, a
-        adc a, spr_writes / 256
-        sub e
-        ld d, a
-        push de
-        ret
+        jp (iy)
 spr_writes:
         rept 128
         outi
         endm
+spr_writes_end:
+        if (spr_writes_end and 0xFF) != 0
+        .error the unrolled writes must end at the start of a page: change SPR_PAD
+        endif
         exx
         inc b
         dec b
@@ -318,7 +318,6 @@ spr_writes:
 spr_done:
         exx
         pop hl
-        pop de
         pop bc
         exx
         ret
