@@ -336,11 +336,12 @@ w_volume_done:                        ; HL = +8
         else
         inc hl                      ; +4
         endif
-        ld a, (hl)
+        ld e, (hl)
+        ld a, e
         adc a, d
-        xor (hl)
+        xor e
         and 3
-        xor (hl)                    ; the period's high bits changed, the rest kept
+        xor e                       ; the period's high bits changed, the rest kept
         add a, c                    ; and the attenuation stepped
         ld (hl), a
         if in_page
@@ -456,16 +457,17 @@ sound_man_tone  macro owner, latch, off
 ; SOUND_MAN: writes the state of the areas that own the channels to the sound chip; a channel
 ; without an owner is silenced. Called once per frame interrupt, after PLAY_SONGS.
 sound_man:
+        ld d, nibble_swaps / 256
         ld hl, (PTR_TO_S_ON_0)
         ld a, h
         or l
         jp z, sound_man_noise_off
-        ld de, SA_ATN
-        add hl, de
+        ld bc, SA_ATN
+        add hl, bc
         ld a, (hl)
         cp SA_SILENT
         jp nc, sound_man_noise_off  ; silent: its control does not matter
-        ld b, a
+        ld e, a
         and 7
         or 0xE0
         ld hl, SAVE_CTRL
@@ -474,15 +476,10 @@ sound_man:
         ld (hl), a
         out (PSG_PORT), a
 sound_man_noise_level:
-        ld a, b
-        rrca
-        rrca
-        rrca
-        rrca
+        ld a, (de)                  ; the attenuation, in bits 3-0
         or 0xF0
         out (PSG_PORT), a
 sound_man_tone1:
-        ld d, nibble_swaps / 256
         sound_man_tone PTR_TO_S_ON_1, 0x80, sound_man_tone1_off
 sound_man_tone2:
         sound_man_tone PTR_TO_S_ON_2, 0xA0, sound_man_tone2_off
