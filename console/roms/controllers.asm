@@ -1,5 +1,5 @@
-; Controller services (included by startup.asm): CONTROLLER_INIT at its fixed address 0x1105,
-; CONTROLLER_SCAN, POLLER and UPDATE_SPINNER; DECODER is in decoder.asm.
+; Controller services (included by startup.asm): CONTROLLER_INIT at its fixed address 0x1105
+; and POLLER; CONTROLLER_SCAN, DECODER and UPDATE_SPINNER are in controller_reads.asm.
 ; The console reads controllers inverted: a pressed input reads 0. An OUT to 0x80 selects the
 ; keypad side, an OUT to 0xC0 the joystick side; 0xFC reads controller 1, 0xFF controller 2.
 ; Joystick side: 0x01 up, 0x02 right, 0x04 down, 0x08 left, 0x40 fire; keypad side: the key's
@@ -30,29 +30,6 @@ controller_clear:
         ld (hl), 0
         inc hl
         djnz controller_clear
-        ret
-
-; CONTROLLER_SCAN: both controllers, joystick and keypad sides, into 0x73EE-0x73F1 with
-; 1 = pressed: P1 joystick, P2 joystick, P1 keypad, P2 keypad.
-controller_scan:
-        out (0xC0), a
-        in a, (0xFC)
-        cpl
-        and 0x7F
-        ld (S0_C0), a
-        in a, (0xFF)
-        cpl
-        and 0x7F
-        ld (S0_C1), a
-        out (0x80), a
-        in a, (0xFC)
-        cpl
-        and 0x7F
-        ld (S1_C0), a
-        in a, (0xFF)
-        cpl
-        and 0x7F
-        ld (S1_C1), a
         ret
 
 ; The key of a keypad byte's code (low four bits of A, 1 = pressed): 0-9, 10 for '*', 11 for
@@ -243,31 +220,4 @@ poll_part_next:
         inc ix
         inc iy
         inc iy
-        ret
-
-; UPDATE_SPINNER: counts one spinner pulse per call into SPIN_SW0_CT and SPIN_SW1_CT; meant
-; for the maskable interrupt that a spinner raises. It reads the two controller ports as they
-; are, without selecting a side, so an interrupted read of the program keeps its side, and
-; keeps every register. A controller counts when its bit 4 reads 0 (a pulse): up when bit 5
-; reads 0, down when it reads 1. Without a spinner both bits read 1 and nothing counts.
-update_spinner:
-        push af
-        push hl
-        ld hl, SPIN_SW0_CT
-        in a, (0xFC)
-        call spinner_count
-        inc hl
-        in a, (0xFF)
-        call spinner_count
-        pop hl
-        pop af
-        ret
-spinner_count:
-        bit 4, a
-        ret nz
-        inc (hl)
-        bit 5, a
-        ret z
-        dec (hl)
-        dec (hl)
         ret

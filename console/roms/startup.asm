@@ -163,7 +163,7 @@ vdp_quiet_write:
         in a, (VDP_CTRL)
         ret
 
-include "decoder.asm"
+include "controller_reads.asm"
 
 ; The image is laid out in regions between the addresses that programs call directly; each
 ; region's files may be moved to another region that has room.

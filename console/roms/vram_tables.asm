@@ -196,12 +196,14 @@ init_spr_order_next:
 ; bytes, C' the data port), which are given back as they were; the main ones keep the order
 ; pointer, the count and the table's base. IY jumps into the unrolled writes.
 SPR_SCAN_HALF   equ 15                  ; comparisons that reach the scan's relay
-SPR_PAD         equ 3                   ; bytes that put the writes' end where they must be
+SPR_PAD         equ 15                  ; bytes that put the writes' end where they must be
 
         defs SPR_PAD, 0xFF
 
 ; A run of one sprite (the next one's slot does not follow on): its 4 bytes at once.
-; HL = the next sprite's order byte, B = sprites left, this one included.
+; HL = the next sprite's order byte, B = sprites left, this one included. The sprites after
+; it are taken one by one while their slots do not follow on (spr_singles), where the base
+; lets the slot's address be had without a carry into its high byte.
 spr_single:
         exx
         outi
@@ -210,8 +212,43 @@ spr_single:
         outi
         exx
         dec b
-        jp nz, spr_run
+        jp z, spr_done
+        ld a, e
+        cp 0x100 - 31 * 4
+        jp nc, spr_run              ; a slot's offset may carry into the high byte
+        ld a, d                     ; the high byte as the chip takes it, from now on
+        and 0x3F
+        or 0x40
+        ld d, a
+; HL = a sprite's order byte, B = sprites left (1 or more), D = the address's high byte.
+spr_singles:
+        ld a, (hl)
+        and 0x1F
+        ld c, a
+        add a, a
+        add a, a
+        add a, e
+        out (VDP_CTRL), a
+        ld a, d
+        out (VDP_CTRL), a
+        ld a, c
+        inc hl
+        inc a
+        cp (hl)
+        jr z, spr_singles_run
+        exx
+        outi
+        outi
+        outi
+        outi
+        exx
+        dec b
+        jp nz, spr_singles
         jp spr_done
+spr_singles_run:                    ; the next sprite follows on: a run from this one
+        ld c, l
+        dec c
+        jp spr_run_joined
 
 ; The first comparisons' way out of the scan, out of a relative jump's reach otherwise.
 spr_scan_relay:
@@ -250,6 +287,7 @@ spr_run:
         inc a
         cp (hl)
         jr nz, spr_single
+spr_run_joined:
         rept SPR_SCAN_HALF - 1
         inc hl
         inc a

@@ -164,6 +164,7 @@ struct OrderCase {
     Bytes order;             // the order table, then whatever follows it in RAM
     uint16_t order_at = 0;   // 0: the header's place
     uint16_t sprites_at = 0; // 0: the header's place
+    uint16_t base = 0;       // 0: the standard sprite attribute base
 };
 
 Bytes upto(int first, int count, int step = 1) {
@@ -184,6 +185,8 @@ const OrderCase order_cases[] = {
     {"more than 32 sprites", 40, upto(0, 32) + upto(3, 8) + upto(11, 4), 0x7180, 0x7000},
     {"order table across a page", 32, upto(0, 32) + upto(0, 4), 0x70F0, 0x7180},
     {"runs that stop at the count", 12, upto(20, 12) + upto(0, 20)},
+    {"singles, then a run", 32, upto(0, 16, 7) + upto(16, 16) + upto(0, 8)},
+    {"a base whose slots carry into its high byte", 32, upto(31, 32, -1), 0, 0, 0x1BF0},
 };
 
 TEST(RomVideo, WrSprNmTblWritesEachSpriteToItsSlotWhateverTheOrder) {
@@ -193,10 +196,12 @@ TEST(RomVideo, WrSprNmTblWritesEachSpriteToItsSlotWhateverTheOrder) {
         if (c.order_at) header.sprite_order = c.order_at;
         if (c.sprites_at) header.sprite_table = c.sprites_at;
         tables(false, header);
+        const uint16_t base = c.base ? c.base : BASES[0];
+        poke_word(VRAM_ADDR_TABLE, base);
         const Bytes sprites = counting(c.count * 4, 0x21);
         poke(header.sprite_table, sprites);
         poke(header.sprite_order, c.order);
-        set_vram(BASES[0] - 4, Bytes(32 * 4 + 8, 0xEE));
+        set_vram(base - 4, Bytes(32 * 4 + 8, 0xEE));
         Bytes expected(32 * 4, 0xEE);
         for (int n = 0; n < c.count; n++)
             for (int i = 0; i < 4; i++) expected[4 * (c.order[n] & 31) + i] = sprites[4 * n + i];
@@ -206,9 +211,9 @@ TEST(RomVideo, WrSprNmTblWritesEachSpriteToItsSlotWhateverTheOrder) {
         EXPECT_EQ(z80_context.bc_alt.w.l, 0x1357) << "the alternate registers are kept";
         EXPECT_EQ(z80_context.de_alt.w.l, 0x2468);
         EXPECT_EQ(z80_context.hl_alt.w.l, 0x9ABC);
-        EXPECT_EQ(vram(BASES[0], 32 * 4), expected);
-        EXPECT_EQ(vram(BASES[0] - 4, 4), Bytes(4, 0xEE)) << "nothing before the table";
-        EXPECT_EQ(vram(BASES[0] + 128, 4), Bytes(4, 0xEE)) << "nothing after it";
+        EXPECT_EQ(vram(base, 32 * 4), expected);
+        EXPECT_EQ(vram(base - 4, 4), Bytes(4, 0xEE)) << "nothing before the table";
+        EXPECT_EQ(vram(base + 128, 4), Bytes(4, 0xEE)) << "nothing after it";
         EXPECT_EQ(peek(header.sprite_order, c.order.size()), c.order) << "the order is kept";
     }
 }
