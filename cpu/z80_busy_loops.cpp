@@ -125,12 +125,18 @@ struct LoopWatch {
     uint16_t target;
     uint8_t r;       // R when the pass began
     uint32_t touches; // bus touches counted when the pass began
-    int32_t left;    // budget when the pass began
+    uint32_t start;  // clock_now() when the pass began
     uint32_t effective_address;
     int32_t extra_cycles;
     uint8_t registers[REGISTERS_SIZE];
     uint8_t control[CONTROL_SIZE];
 };
+
+// Cycles spent, counted modulo 2^32 as run_clock less the budget left; runs that continue one
+// another carry it on from the end of one to the start of the next.
+uint32_t run_clock;
+
+uint32_t clock_now() { return run_clock - uint32_t(z80_cycles_left); }
 
 constexpr int WATCHES = 4;
 LoopWatch watches[WATCHES];
@@ -155,7 +161,7 @@ void start_watching(LoopWatch &watch) {
     watch.target = Z80_PC;
     watch.r = Z80.r;
     watch.touches = touches;
-    watch.left = z80_cycles_left;
+    watch.start = clock_now();
     watch.effective_address = z80_effective_address;
     watch.extra_cycles = Z80.extra_cycles;
     std::memcpy(watch.registers, context_at(REGISTERS_AT), REGISTERS_SIZE);
@@ -169,16 +175,9 @@ void z80_loop_forget() {
         watch.watching = 0;
 }
 
-// The budget at a pass's start is kept relative to the run it falls in.
-void z80_loop_pause(int32_t left) {
-    for (LoopWatch &watch : watches)
-        watch.left -= left;
-}
-
-void z80_loop_resume(int32_t left) {
-    for (LoopWatch &watch : watches)
-        watch.left += left;
-}
+// The clock goes on from the end of a run to the start of the run that continues it.
+void z80_loop_pause(int32_t left) { run_clock -= uint32_t(left); }
+void z80_loop_resume(int32_t left) { run_clock += uint32_t(left); }
 
 void z80_loop_speedup() {
     if (z80_bus_touched) {
@@ -199,7 +198,7 @@ void z80_loop_speedup() {
         return;
     }
     if (watch.watching && watch.touches == touches && same_as_watched(watch)) {
-        const int pass = watch.left - z80_cycles_left;
+        const int pass = int32_t(clock_now() - watch.start);
         if (pass > 0 && z80_cycles_left > pass) {
             // Every skipped pass ends with budget left, as it would have run.
             const int n = (z80_cycles_left - 1) / pass;
