@@ -200,7 +200,7 @@ play_songs:
         or a
         ret z
         ld b, a
-        dec a                       ; DE = 10 * (areas - 1): the last area's offset
+        dec a                       ; E = 10 * (areas - 1): the last area's offset
         cp 26
         jr nc, play_songs_many
         ld e, a
@@ -209,25 +209,24 @@ play_songs:
         add a, e
         add a, a
         ld e, a
-        ld d, h
-play_songs_first:
         ld hl, (PTR_LST_OF_SND_ADDRS)
         inc hl
         inc hl
         ld a, (hl)
         inc hl
         ld h, (hl)
-        ld l, a
-        ld c, h
-        add hl, de                  ; the last area
-        ld a, l
+        ld l, a                     ; the first area
+        add a, e
+        jr c, play_songs_over_page
+        ld l, a                     ; the last area
         add a, SA_SIZE - 1
-        jr c, play_songs_areas
-        ld a, h
-        cp c
-        jp z, play_songs_areas_in_page
+        jp nc, play_songs_areas_in_page
         jr play_songs_areas
-play_songs_many:
+play_songs_over_page:
+        ld d, 0
+        add hl, de                  ; the last area
+        jr play_songs_areas
+play_songs_many:                    ; over 256 bytes of areas: never in one page
         ld l, a
         add hl, hl
         ld e, l
@@ -236,7 +235,9 @@ play_songs_many:
         add hl, hl
         add hl, de
         ex de, hl
-        jr play_songs_first
+        call first_area
+        add hl, de                  ; the last area
+        jr play_songs_areas
 
 ; The walk over the areas from HL = the last one's +0 and B = their number. `in_page` = 1:
 ; every area lies in the same 256-byte page, and moves change L alone.

@@ -24,6 +24,8 @@ constexpr uint16_t AREAS = 0x7040; // data areas, 10 bytes each
 // A block of three areas whose first area runs over a 256-byte page boundary (the engine walks
 // a block within one page by its low address byte alone, any other in full addresses).
 constexpr uint16_t AREAS_ACROSS_PAGES = 0x70F8;
+// A block of three areas whose last area starts in the first page and ends in the next one.
+constexpr uint16_t LAST_AREA_ACROSS_PAGES = 0x70E4;
 uint16_t areas_base = AREAS;
 constexpr uint16_t PTR_TO_S_ON_0 = 0x7022;
 constexpr int NOISE = 3;
@@ -105,6 +107,10 @@ const std::vector<SoundCase> sound_cases = {
     {"DoublySweptNoteEndsWithItsFrequencySteps",
      {{0, {0x83, 0x00, 0x03, 3, 0x11, 0x20, 0x13, 0x11, 0x90}}}, {1}, 1,
      {{0x300, 0}, {0x320, 1}, {0x340, 2}, SILENT}},
+    {"DoublySweptNoteInTheLastArea",
+     // the same note played by song 2 in the block's last area; song 1 (area 0) never plays
+     {{0, {0x50}}, {2, {0x83, 0x00, 0x03, 3, 0x11, 0x20, 0x13, 0x11, 0x90}}}, {2}, 1,
+     {{0x300, 0}, {0x320, 1}, {0x340, 2}, SILENT}},
     {"RepeatRestartsTheSong",
      {{0, {0x40, 0x50, 0x00, 1, 0x40, 0x60, 0x00, 1, 0x58}}}, {1}, 0,
      {{0x050, 0}, {0x060, 0}, {0x050, 0}, {0x060, 0}, {0x050, 0}}, 0, 0x41},
@@ -143,8 +149,10 @@ void play_case(const SoundCase &c);
 
 TEST_P(SoundSong, ReachesTheChipFrameByFrame) {
     const SoundCase &c = GetParam();
-    for (uint16_t base : {AREAS, AREAS_ACROSS_PAGES}) {
-        SCOPED_TRACE(base == AREAS ? "areas in one page" : "areas across two pages");
+    for (uint16_t base : {AREAS, AREAS_ACROSS_PAGES, LAST_AREA_ACROSS_PAGES}) {
+        SCOPED_TRACE(base == AREAS                ? "areas in one page"
+                     : base == AREAS_ACROSS_PAGES ? "areas across two pages"
+                                                  : "the last area across two pages");
         areas_base = base;
         play_case(c);
     }
