@@ -196,7 +196,7 @@ init_spr_order_next:
 ; bytes, C' the data port), which are given back as they were; the main ones keep the order
 ; pointer, the count and the table's base. IY jumps into the unrolled writes.
 SPR_SCAN_HALF   equ 15                  ; comparisons that reach the scan's relay
-SPR_PAD         equ 15                  ; bytes that put the writes' end where they must be
+SPR_PAD         equ 9                   ; bytes that put the writes' end where they must be
 
         defs SPR_PAD, 0xFF
 
@@ -250,9 +250,12 @@ spr_singles_run:                    ; the next sprite follows on: a run from thi
         dec c
         jp spr_run_joined
 
-; The first comparisons' way out of the scan, out of a relative jump's reach otherwise.
+; The first comparisons' way out of the scan, out of a relative jump's reach otherwise: the
+; start of spr_scan_stop.
 spr_scan_relay:
-        jp spr_scan_stop
+        cp 33
+        jp c, spr_run_length
+        jp spr_scan_trim
 
 wr_spr_nm_tbl:
         or a
@@ -307,7 +310,8 @@ spr_run_joined:
 ; follow on) ends at 31; one that holds more sprites than are left, with the last of them.
 spr_scan_stop:
         cp 33
-        jr c, spr_run_length
+        jp c, spr_run_length
+spr_scan_trim:
         sub 32
         push de
         ld e, a
