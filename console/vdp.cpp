@@ -47,7 +47,11 @@ void vdp_reset_state() {
 }
 
 void vdp_data_write(uint8_t value) {
-    vdp_vram[vdp_address & VDP_VRAM_MASK] = value;
+    const uint16_t at = vdp_address & VDP_VRAM_MASK;
+    if (vdp_vram[at] != value) {
+        vdp_vram[at] = value;
+        vdp_vram_changed(at, value);
+    }
     vdp_address = (vdp_address + 1) & VDP_VRAM_MASK;
     vdp_control_pending = 0;
 }

@@ -73,6 +73,19 @@ void vdp_write_register(unsigned reg, uint8_t value);
 void vdp_reset_state();
 
 // ---- Renderer (vdp_render.cpp) ----
+//
+// The renderer keeps each line's background as last drawn and draws it again only when
+// something it was drawn from has changed: the registers and table values it reads, or a
+// 256-byte block of VRAM it reads (for pattern and colour tables, only the bytes of the class
+// modulo 8 that the line reads). VRAM changes are known two ways:
+//  - a data port write that changes a byte marks its block at once (`vdp_vram_changed`);
+//  - at line 0, and at any line drawn out of order, the renderer compares the whole VRAM
+//    with its own copy, which finds every change made any other way (the machine's reset,
+//    a state file, a test). A change made any other way between two lines drawn in order is
+//    therefore seen from the next line 0 on.
+
+// A byte of VRAM changed through the data port (the port has stored it already).
+void vdp_vram_changed(uint16_t address, uint8_t value);
 
 // Draws one line (0 to 191, in order) of the 256 x 192 frame: its background, then (display
 // on, not text) its sprites from the tables as they stand now, setting the status's

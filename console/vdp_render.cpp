@@ -1,5 +1,6 @@
 // console/vdp_render.cpp: the video chip's scan-line renderer: each line's background
 // (graphics I, text, graphics II, multicolour) and its sprites, with the sprite status bits.
+// A line's background is kept and drawn again only when something it is drawn from changed.
 //
 // Every VRAM index is masked to 14 bits where it is formed: the bases and masks may come
 // unchecked from a game state file, and no value of them may reach outside VRAM.
@@ -83,6 +84,16 @@ static void colours_for_backdrop(int backdrop) {
 // One pattern byte as 8 pixels: a 1-bit takes the foreground, a 0-bit the background.
 static inline void draw_pattern8(Pixel555 *out, uint8_t pattern, const ColourPair &colour) {
     store8(out, colour.background ^ (colour.differ & pattern_masks.of[pattern]));
+}
+
+// A whole line copied as 32 vectors (the compiler's own copy of 512 bytes starts slowly).
+static inline void copy_line(Pixel555 *out, const Pixel555 *from) {
+#pragma GCC unroll 32
+    for (int i = 0; i < VDP_SCREEN_WIDTH; i += 8) {
+        Pixels8 v;
+        std::memcpy(&v, from + i, sizeof v);
+        store8(out + i, v);
+    }
 }
 
 static inline void fill(Pixel555 *out, int count, Pixel555 colour) {
@@ -325,29 +336,168 @@ static void vdp_sprite_line(Pixel555 *row_out, int line) {
     vdp_status = status;
 }
 
+// ---- Lines kept ----
+
+constexpr int VDP_VRAM_BLOCKS = VDP_VRAM_SIZE / 256;
+
+static uint64_t lines_drawn; // vdp_render calls so far
+// lines_drawn when a byte of each block last changed: [0-7] a byte of that index modulo 8,
+// [8] any byte.
+static uint64_t block_changed[VDP_VRAM_BLOCKS][9];
+// The blocks changed since the last comparison of VRAM, by the same classes; those changed
+// between the two comparisons before; and the lines_drawn of the last two comparisons. Every
+// change counted from `compared_before` on is in one of the two sets.
+static uint64_t blocks_changed[9], blocks_changed_before[9];
+static uint64_t compared_before, compared_last;
+static uint8_t vram_known[VDP_VRAM_SIZE]; // VRAM as the renderer last knew it
+
+void vdp_vram_changed(uint16_t address, uint8_t value) {
+    const unsigned block = address >> 8, index_class = address & 7;
+    vram_known[address] = value;
+    block_changed[block][index_class] = lines_drawn;
+    block_changed[block][8] = lines_drawn;
+    blocks_changed[index_class] |= 1ull << block;
+    blocks_changed[8] |= 1ull << block;
+}
+
+// Everything besides VRAM that a line's background is drawn from.
+struct BackgroundKey {
+    uint64_t names, patterns, colours, pattern_mask, colour_mask;
+    int mode;         // the mode drawn: -1 display blanked, -2 background layer off
+    uint8_t register7; // the text colours and the backdrop
+    bool operator==(const BackgroundKey &) const = default;
+};
+
+// The VRAM a line reads: every byte of some blocks (its names, graphics I colours), and in
+// others only the bytes of one class (index modulo 8) each: a line's pattern bytes are its
+// pattern table start plus eight times a name, and so are graphics II colour bytes.
+struct LineReads {
+    uint64_t whole, patterns, colours; // bit n: block n
+    uint8_t pattern_class, colour_class;
+};
+
+struct KeptLine {
+    BackgroundKey key;
+    LineReads reads;
+    uint64_t drawn; // lines_drawn when it was drawn
+    bool valid;
+};
+static KeptLine kept[VDP_SCREEN_HEIGHT];
+alignas(16) static Pixel555 kept_pixels[VDP_SCREEN_HEIGHT][VDP_SCREEN_WIDTH];
+static int last_line_drawn = -2;
+
+// The blocks holding length bytes (1 to 16384) from start, wrapping at the end of VRAM.
+static uint64_t blocks_of(uint64_t start, uint64_t length) {
+    const unsigned first = unsigned((start & VDP_VRAM_MASK) >> 8);
+    const unsigned count = unsigned((((start & 0xFF) + length - 1) >> 8) + 1);
+    if (count >= VDP_VRAM_BLOCKS) return ~0ull;
+    const uint64_t run = (1ull << count) - 1;
+    return (run << first) | (first ? run >> (VDP_VRAM_BLOCKS - first) : 0);
+}
+
+// What a line of the keyed background reads.
+static LineReads line_reads(const BackgroundKey &k, int line) {
+    const uint64_t row = uint64_t(line / 8), r = uint64_t(line % 8);
+    const uint64_t all_names = 255 * 8 + 1; // from name 0's byte to name 255's
+    switch (k.mode) {
+    case VDP_MODE_GRAPHICS1:
+        return {blocks_of(k.names + row * 32, 32) | blocks_of(k.colours, 32),
+                blocks_of(k.patterns + r, all_names), 0, uint8_t((k.patterns + r) & 7), 0};
+    case VDP_MODE_TEXT:
+        return {blocks_of(k.names + row * 40, 40), blocks_of(k.patterns + r, all_names), 0,
+                uint8_t((k.patterns + r) & 7), 0};
+    case VDP_MODE_GRAPHICS2: {
+        // A masked index is never above the unmasked one, third + 255.
+        const uint64_t reach = (uint64_t(line / 64) * 256 + 255) * 8 + 1;
+        return {blocks_of(k.names + row * 32, 32), blocks_of(k.patterns + r, reach),
+                blocks_of(k.colours + r, reach), uint8_t((k.patterns + r) & 7),
+                uint8_t((k.colours + r) & 7)};
+    }
+    case VDP_MODE_MULTICOLOR: {
+        const uint64_t pairs = k.patterns + (row & 3) * 2 + (r >= 4 ? 1 : 0);
+        return {blocks_of(k.names + row * 32, 32), blocks_of(pairs, all_names), 0,
+                uint8_t(pairs & 7), 0};
+    }
+    default: return {0, 0, 0, 0, 0};
+    }
+}
+
+// Finds the VRAM changes made other than through the data port, block by block.
+static void compare_known_vram() {
+    std::memcpy(blocks_changed_before, blocks_changed, sizeof blocks_changed_before);
+    std::memset(blocks_changed, 0, sizeof blocks_changed);
+    compared_before = compared_last;
+    compared_last = lines_drawn;
+    const uint8_t *const vram = vdp_vram;
+    if (std::memcmp(vram, vram_known, VDP_VRAM_SIZE) == 0) return;
+    for (int b = 0; b < VDP_VRAM_BLOCKS; b++) {
+        const uint32_t at = uint32_t(b) * 256;
+        if (std::memcmp(vram + at, vram_known + at, 256) == 0) continue;
+        std::memcpy(vram_known + at, vram + at, 256);
+        for (int c = 0; c < 9; c++) {
+            block_changed[b][c] = lines_drawn;
+            blocks_changed[c] |= 1ull << b;
+        }
+    }
+}
+
+// Whether none of the blocks changed after `drawn` in the given class (8: any byte). A change
+// counted at the same lines_drawn came before the line was drawn. For a line drawn since
+// the comparison before last, only the blocks changed since then need their times looked at.
+static inline bool unchanged(uint64_t blocks, int kind, uint64_t drawn) {
+    if (drawn >= compared_before) blocks &= blocks_changed[kind] | blocks_changed_before[kind];
+    for (; blocks; blocks &= blocks - 1)
+        if (block_changed[__builtin_ctzll(blocks)][kind] > drawn) return false;
+    return true;
+}
+
+static bool unchanged_since(const KeptLine &k) {
+    return unchanged(k.reads.whole, 8, k.drawn) &&
+           unchanged(k.reads.patterns, k.reads.pattern_class, k.drawn) &&
+           unchanged(k.reads.colours, k.reads.colour_class, k.drawn);
+}
+
+static void draw_background(Pixel555 *row_out, int line, int mode) {
+    const int row = line / 8, r = line % 8;
+    switch (mode) {
+    case VDP_MODE_GRAPHICS1: draw_graphics1(row_out, row, r); break;
+    case VDP_MODE_TEXT: draw_text(row_out, row, r); break;
+    case VDP_MODE_GRAPHICS2: draw_graphics2(row_out, line, row, r); break;
+    case VDP_MODE_MULTICOLOR: draw_multicolor(row_out, row, r); break;
+    case -2: fill(row_out, VDP_SCREEN_WIDTH, 0); break;
+    // A blanked display, and the modes with two or more mode bits, show the backdrop.
+    default: fill(row_out, VDP_SCREEN_WIDTH, vdp_palette[vdp_registers[7] & 15]); break;
+    }
+}
+
 // ---- The line ----
 
 void vdp_render(Pixel555 *video, int line) {
     if (line < 0 || line >= VDP_SCREEN_HEIGHT) return;
     Pixel555 *row_out = video + line * VDP_SCREEN_WIDTH;
+    if (line != last_line_drawn + 1) compare_known_vram();
+    last_line_drawn = line;
 
     // Every pixel of the line is written: the background, the backdrop or black.
     const uint8_t r1 = vdp_registers[1];
-    if (tesquin_show_background) {
-        colours_for_backdrop(vdp_registers[7] & 15);
-        const int row = line / 8, r = line % 8;
-        const int mode = (r1 & 0x40) ? vdp_mode : -1; // -1: display blanked
-        switch (mode) {
-        case VDP_MODE_GRAPHICS1: draw_graphics1(row_out, row, r); break;
-        case VDP_MODE_TEXT: draw_text(row_out, row, r); break;
-        case VDP_MODE_GRAPHICS2: draw_graphics2(row_out, line, row, r); break;
-        case VDP_MODE_MULTICOLOR: draw_multicolor(row_out, row, r); break;
-        // A blanked display, and the modes with two or more mode bits, show the backdrop.
-        default: fill(row_out, VDP_SCREEN_WIDTH, vdp_palette[vdp_registers[7] & 15]); break;
-        }
+    const BackgroundKey key = {vdp_name_base,
+                               vdp_pattern_base,
+                               vdp_color_base,
+                               vdp_pattern_mask,
+                               vdp_color_mask,
+                               !tesquin_show_background ? -2 : (r1 & 0x40) ? int(vdp_mode) : -1,
+                               vdp_registers[7]};
+    KeptLine &k = kept[line];
+    if (k.valid && k.key == key && unchanged_since(k)) {
+        copy_line(row_out, kept_pixels[line]);
+        k.drawn = lines_drawn; // as good as drawn now
     } else {
-        fill(row_out, VDP_SCREEN_WIDTH, 0);
+        colours_for_backdrop(vdp_registers[7] & 15);
+        draw_background(row_out, line, key.mode);
+        copy_line(kept_pixels[line], row_out);
+        k = {key, line_reads(key, line), lines_drawn, true};
     }
+    lines_drawn++;
 
     if ((r1 & 0x50) == 0x40) vdp_sprite_line(row_out, line);
 }

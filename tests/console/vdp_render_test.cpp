@@ -97,6 +97,159 @@ TEST_F(VdpRenderTest, RandomStatesDrawAsTheReference) {
         EXPECT_GT(modes_seen[mode], 20) << "mode " << mode;
 }
 
+// A VRAM byte that a line reads, by the mode's own rule: the name in a column of its row (-1:
+// the last) (which 0), that name's pattern byte for the line (1), or its colour byte (2).
+uint16_t byte_the_line_reads(int line, int column, int which) {
+    const uint64_t row = uint64_t(line / 8), r = uint64_t(line % 8);
+    const uint64_t columns = vdp_mode == VDP_MODE_TEXT ? 40 : 32;
+    const uint64_t name_at =
+        vdp_name_base + row * columns + (column < 0 ? columns - 1 : uint64_t(column) % columns);
+    const uint64_t name = vdp_model::vram(name_at);
+    uint64_t pattern_at = vdp_pattern_base + name * 8 + r, colour_at = vdp_color_base + name / 8;
+    if (vdp_mode == VDP_MODE_GRAPHICS2) {
+        const uint64_t index = name + 256 * uint64_t(line / 64);
+        pattern_at = vdp_pattern_base + (index & vdp_pattern_mask & (vdp_color_mask | 0x300)) * 8 + r;
+        colour_at = vdp_color_base + (index & vdp_color_mask) * 8 + r;
+    } else if (vdp_mode == VDP_MODE_MULTICOLOR) {
+        pattern_at = colour_at = vdp_pattern_base + name * 8 + (row & 3) * 2 + (r >= 4 ? 1 : 0);
+    }
+    const uint64_t choice[] = {name_at, pattern_at, colour_at};
+    return uint16_t(choice[which] & VDP_VRAM_MASK);
+}
+
+uint16_t byte_the_line_reads(Random &rnd, int line) {
+    return byte_the_line_reads(line, int(rnd.below(40)), int(rnd.below(3)));
+}
+
+void vram_port_write(uint16_t address, uint8_t value) {
+    tesquin_port_write(0xBF, uint8_t(address));
+    tesquin_port_write(0xBF, uint8_t(0x40 | (address >> 8)));
+    tesquin_port_write(0xBE, value);
+}
+
+// The renderer keeps the lines it drew and draws one again only when something it was drawn
+// from has changed. Each state is drawn for several frames, with changes between lines the
+// ways the machine makes them (data port writes, to bytes the next line or a later one reads,
+// of new values and of the values already there; register writes; the layer switch; status
+// reads), bytes changed straight in VRAM between frames (as a reset or a state file does), and
+// at the end lines drawn out of order.
+TEST_F(VdpRenderTest, KeptLinesSeeEveryChange) {
+    Random rnd{31337};
+    std::vector<Pixel555> video(VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT);
+    // Mode bits of R0 and R1 for graphics I, text, graphics II and multicolour, in turn.
+    const uint8_t modes[4][2] = {{0, 0x00}, {0, 0x10}, {2, 0x00}, {0, 0x08}};
+    for (int s = 0; s < 160; s++) {
+        SCOPED_TRACE(testing::Message() << "state " << s);
+        random_state(rnd);
+        vdp_reg(0, uint8_t((vdp_registers[0] & ~2) | modes[s % 4][0]));
+        vdp_reg(1, uint8_t((vdp_registers[1] & ~0x18) | modes[s % 4][1]));
+        int wrong = 0;
+        for (int frame = 0; frame < 6; frame++) {
+            if (frame == 2)
+                for (int i = 0; i < 6; i++) {
+                    const uint16_t at = byte_the_line_reads(rnd, int(rnd.below(VDP_SCREEN_HEIGHT)));
+                    vdp_vram[at] = uint8_t(vdp_vram[at] ^ (1 + rnd.below(255)));
+                }
+            for (int line = 0; line < VDP_SCREEN_HEIGHT; line++) {
+                // The line about to be drawn, the one just drawn (seen next frame), or any.
+                const int choice = int(rnd.below(3));
+                const int target = choice == 0   ? line
+                                   : choice == 1 ? (line + VDP_SCREEN_HEIGHT - 1) % VDP_SCREEN_HEIGHT
+                                                 : int(rnd.below(VDP_SCREEN_HEIGHT));
+                switch (frame ? rnd.below(120) : 999) {
+                case 0:
+                case 1: {
+                    const uint16_t at = byte_the_line_reads(rnd, target);
+                    vram_port_write(at, uint8_t(vdp_vram[at] ^ (1 + rnd.below(255))));
+                    break;
+                }
+                case 2: {
+                    const uint16_t at = byte_the_line_reads(rnd, target);
+                    vram_port_write(at, vdp_vram[at]);
+                    break;
+                }
+                case 3: vram_port_write(uint16_t(rnd.below(VDP_VRAM_SIZE)), uint8_t(rnd.next())); break;
+                case 4: vdp_reg(2 + rnd.below(6), uint8_t(rnd.next())); break;
+                case 5:
+                    if (rnd.chance(25)) vdp_reg(rnd.below(2), uint8_t(rnd.next()));
+                    break;
+                case 6:
+                    if (rnd.chance(25)) tesquin_show_background ^= 1;
+                    break;
+                case 7: vdp_status_read(); break;
+                default: break; // most lines are drawn from what drew them last frame
+                }
+                wrong += check_line(video.data(), line);
+            }
+        }
+        // A line left undrawn while three others were drawn on their own (each a fresh start)
+        // sees the port write made before them; then a line drawn on its own sees a byte
+        // changed straight in VRAM.
+        const int line = int(rnd.below(VDP_SCREEN_HEIGHT));
+        uint16_t at = byte_the_line_reads(rnd, line);
+        vram_port_write(at, uint8_t(vdp_vram[at] ^ 0xFF));
+        for (int i = 0; i < 3; i++)
+            wrong += check_line(video.data(), (line + 50 + 20 * i) % VDP_SCREEN_HEIGHT);
+        wrong += check_line(video.data(), line);
+        at = byte_the_line_reads(rnd, line);
+        vdp_vram[at] = uint8_t(vdp_vram[at] ^ 0xFF);
+        wrong += check_line(video.data(), line);
+        ASSERT_EQ(wrong, 0) << "pixels unlike the reference";
+    }
+}
+
+// Kept lines see a change to the last bytes their tables reach: tables that run past the end
+// of VRAM and wrap (as table values from a state file may), a text row across two blocks,
+// graphics II thirds reaching past the first. Every name is 255, so every line reads the far
+// end of its pattern and colour tables; each change is made through the data port to the last
+// name of a line's row or to its pattern or colour byte, and the next frame is checked whole.
+TEST_F(VdpRenderTest, KeptLinesSeeChangesAtTheirTablesEnds) {
+    const struct {
+        const char *what;
+        uint8_t r0, r1; // mode bits
+        uint64_t names, patterns, colours, pattern_mask, colour_mask;
+    } cases[] = {
+        {"graphics I, name rows wrapping", 0, 0x00, 0x3FF0, 0x0800, 0x2000, 0, 0},
+        {"graphics I, pattern table wrapping", 0, 0x00, 0x1000, 0x3801, 0x2000, 0, 0},
+        {"graphics I, colour table wrapping", 0, 0x00, 0x1000, 0x0800, 0x3FE1, 0, 0},
+        {"text, a row's last names in the next block", 0, 0x10, 0x3FE0, 0x1000, 0, 0, 0},
+        {"text, pattern table wrapping", 0, 0x10, 0x1000, 0x3801, 0, 0, 0},
+        {"graphics II, thirds", 2, 0x00, 0x3C00, 0x0000, 0x2000, 0x3FF, 0x3FF},
+        {"graphics II, tables wrapping", 2, 0x00, 0x1000, 0x3801, 0x2FFC, 0x3FF, 0x3FF},
+        {"multicolour, table wrapping", 0, 0x08, 0x1000, 0x3801, 0, 0, 0},
+    };
+    Random rnd{5};
+    std::vector<Pixel555> video(VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t a = 0; a < VDP_VRAM_SIZE; a++)
+            vdp_vram[a] = uint8_t(rnd.next() >> 7);
+        vdp_reg(0, c.r0);
+        vdp_reg(1, uint8_t(0x40 | c.r1));
+        vdp_reg(7, 0x14);
+        vdp_name_base = c.names;
+        vdp_pattern_base = c.patterns;
+        vdp_color_base = c.colours;
+        vdp_pattern_mask = c.pattern_mask;
+        vdp_color_mask = c.colour_mask;
+        for (uint64_t i = 0; i < 960; i++)
+            vdp_vram[(c.names + i) & VDP_VRAM_MASK] = 0xFF;
+        int wrong = 0;
+        for (int frame = 0; frame < 2; frame++)
+            for (int line = 0; line < VDP_SCREEN_HEIGHT; line++)
+                wrong += check_line(video.data(), line);
+        // Lines of different rows; a row's last name is changed after its pattern and colour.
+        for (int line : {0, 15, 31, 63, 64, 100, 128, 191})
+            for (int which = 2; which >= 0; which--) {
+                const uint16_t at = byte_the_line_reads(line, -1, which);
+                vram_port_write(at, uint8_t(vdp_vram[at] ^ 0xFF));
+                for (int l = 0; l < VDP_SCREEN_HEIGHT; l++)
+                    wrong += check_line(video.data(), l);
+            }
+        EXPECT_EQ(wrong, 0) << "pixels unlike the reference";
+    }
+}
+
 // One frame as the machine runs it, with each line checked as it is drawn.
 int checked_frame(Pixel555 *video) {
     int wrong = 0;
