@@ -216,6 +216,19 @@ static inline bool covers(uint8_t y, int line, unsigned height) {
     return uint8_t(line - y - 1) < height;
 }
 
+#if defined(__SSE2__)
+// The Y bytes of 16 attribute entries (every fourth byte from entries), in order.
+static inline __m128i y_bytes16(const uint8_t *entries) {
+    const __m128i low_bytes = _mm_set1_epi32(0xFF);
+    const __m128i *at = reinterpret_cast<const __m128i *>(entries);
+    const __m128i q0 = _mm_and_si128(_mm_loadu_si128(at), low_bytes);
+    const __m128i q1 = _mm_and_si128(_mm_loadu_si128(at + 1), low_bytes);
+    const __m128i q2 = _mm_and_si128(_mm_loadu_si128(at + 2), low_bytes);
+    const __m128i q3 = _mm_and_si128(_mm_loadu_si128(at + 3), low_bytes);
+    return _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
+}
+#endif
+
 // The walk of the attribute table for a line: bit n of the result is set for every sprite n
 // before the end marker that covers the line; *end is the end marker's entry, or 32.
 static uint32_t sprites_covering(const uint8_t *vram, uint64_t attributes, int line,
@@ -225,27 +238,16 @@ static uint32_t sprites_covering(const uint8_t *vram, uint64_t attributes, int l
     if (first + 4 * VDP_MAX_SPRITES <= VDP_VRAM_SIZE) {
         // The 32 Y bytes (every fourth byte) gathered into two vectors and tested at once.
         const uint8_t *table = vram + first;
-        const __m128i low_bytes = _mm_set1_epi32(0xFF);
-        __m128i y[2];
-        for (int h = 0; h < 2; h++) {
-            __m128i quarter[4];
-            for (int q = 0; q < 4; q++)
-                quarter[q] = _mm_and_si128(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 64 * h + 16 * q)),
-                    low_bytes);
-            y[h] = _mm_packus_epi16(_mm_packs_epi32(quarter[0], quarter[1]),
-                                    _mm_packs_epi32(quarter[2], quarter[3]));
-        }
         const __m128i marker = _mm_set1_epi8(char(VDP_SPRITE_END));
         const __m128i before = _mm_set1_epi8(char(line - 1));
         const __m128i last_row = _mm_set1_epi8(char(height - 1));
-        uint32_t ends = 0, covering = 0;
-        for (int h = 0; h < 2; h++) {
-            const __m128i row = _mm_sub_epi8(before, y[h]);
-            const __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(row, last_row), row);
-            ends |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(y[h], marker))) << (16 * h);
-            covering |= uint32_t(_mm_movemask_epi8(in)) << (16 * h);
-        }
+        const __m128i y0 = y_bytes16(table), y1 = y_bytes16(table + 64);
+        const __m128i row0 = _mm_sub_epi8(before, y0), row1 = _mm_sub_epi8(before, y1);
+        const uint32_t ends = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(y0, marker))) |
+                              uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(y1, marker))) << 16;
+        const uint32_t covering =
+            uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(row0, last_row), row0))) |
+            uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(row1, last_row), row1))) << 16;
         *end = ends ? __builtin_ctz(ends) : VDP_MAX_SPRITES;
         return ends ? covering & ((1u << *end) - 1) : covering;
     }
