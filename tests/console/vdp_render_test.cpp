@@ -97,8 +97,8 @@ TEST_F(VdpRenderTest, RandomStatesDrawAsTheReference) {
         EXPECT_GT(modes_seen[mode], 20) << "mode " << mode;
 }
 
-// A VRAM byte that a line reads, by the mode's own rule: the name in a column of its row (-1:
-// the last) (which 0), that name's pattern byte for the line (1), or its colour byte (2).
+// A VRAM byte that a line reads, by the mode's own rule: which 0, the name in a column of its
+// row (-1: the last); 1, that name's pattern byte for the line; 2, its colour byte.
 uint16_t byte_the_line_reads(int line, int column, int which) {
     const uint64_t row = uint64_t(line / 8), r = uint64_t(line % 8);
     const uint64_t columns = vdp_mode == VDP_MODE_TEXT ? 40 : 32;
