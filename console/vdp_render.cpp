@@ -425,7 +425,7 @@ static LineReads line_reads(const BackgroundKey &k, int line) {
 }
 
 // Finds the VRAM changes made other than through the data port, block by block.
-static void compare_known_vram() {
+__attribute__((noinline)) static void compare_known_vram() {
     std::memcpy(blocks_changed_before, blocks_changed, sizeof blocks_changed_before);
     std::memset(blocks_changed, 0, sizeof blocks_changed);
     compared_before = compared_last;
@@ -472,6 +472,15 @@ static void draw_background(Pixel555 *row_out, int line, int mode) {
     }
 }
 
+// Kept apart from vdp_render, whose usual path is a kept line.
+__attribute__((noinline)) static void draw_and_keep(Pixel555 *row_out, int line,
+                                                    const BackgroundKey &key) {
+    colours_for_backdrop(vdp_registers[7] & 15);
+    draw_background(row_out, line, key.mode);
+    copy_line(kept_pixels[line], row_out);
+    kept[line] = {key, line_reads(key, line), lines_drawn, true};
+}
+
 // ---- The line ----
 
 void vdp_render(Pixel555 *video, int line) {
@@ -494,10 +503,7 @@ void vdp_render(Pixel555 *video, int line) {
         copy_line(row_out, kept_pixels[line]);
         k.drawn = lines_drawn; // as good as drawn now
     } else {
-        colours_for_backdrop(vdp_registers[7] & 15);
-        draw_background(row_out, line, key.mode);
-        copy_line(kept_pixels[line], row_out);
-        k = {key, line_reads(key, line), lines_drawn, true};
+        draw_and_keep(row_out, line, key);
     }
     lines_drawn++;
 
