@@ -109,6 +109,7 @@ template void z80_dec_loop_speedup<2>();
 // backward jumps (a jump table, a call through a vector) is still found.
 
 uint8_t z80_bus_touched;
+uint32_t z80_bus_touches;
 uint64_t z80_skipped_passes;
 
 namespace {
@@ -120,12 +121,15 @@ constexpr size_t REGISTERS_SIZE = offsetof(Z80Context, r) - REGISTERS_AT;
 constexpr size_t CONTROL_AT = offsetof(Z80Context, r_bit7);
 constexpr size_t CONTROL_SIZE = offsetof(Z80Context, devices) - CONTROL_AT;
 
+// One target's watch. A pass is recorded only once the pass before it at the same target
+// touched nothing, so that a loop that touches the bus on every pass costs only a count.
 struct LoopWatch {
-    uint8_t watching;
+    uint8_t used;     // target names a jump target seen since the watches were last cleared
+    uint8_t watching; // the record below is the state of the last visit to target
     uint16_t target;
-    uint8_t r;       // R when the pass began
-    uint32_t touches; // bus touches counted when the pass began
-    uint32_t start;  // clock_now() when the pass began
+    uint32_t seen;    // touches at the last visit to target
+    uint8_t r;        // R when the pass began
+    uint32_t start;   // clock_now() when the pass began
     uint32_t effective_address;
     int32_t extra_cycles;
     uint8_t registers[REGISTERS_SIZE];
@@ -141,9 +145,6 @@ uint32_t clock_now() { return run_clock - uint32_t(z80_cycles_left); }
 constexpr int WATCHES = 4;
 LoopWatch watches[WATCHES];
 int next_watch; // the one a new target takes, in turn
-// Passes with a touch between their ends differ in touches; z80_bus_touched is folded in here
-// at every backward jump.
-uint32_t touches;
 
 const uint8_t *context_at(size_t offset) {
     return reinterpret_cast<const uint8_t *>(&Z80) + offset;
@@ -158,9 +159,7 @@ bool same_as_watched(const LoopWatch &watch) {
 
 void start_watching(LoopWatch &watch) {
     watch.watching = 1;
-    watch.target = Z80_PC;
     watch.r = Z80.r;
-    watch.touches = touches;
     watch.start = clock_now();
     watch.effective_address = z80_effective_address;
     watch.extra_cycles = Z80.extra_cycles;
@@ -172,7 +171,7 @@ void start_watching(LoopWatch &watch) {
 
 void z80_loop_forget() {
     for (LoopWatch &watch : watches)
-        watch.watching = 0;
+        watch.used = watch.watching = 0;
 }
 
 // The clock goes on from the end of a run to the start of the run that continues it.
@@ -180,24 +179,28 @@ void z80_loop_pause(int32_t left) { run_clock -= uint32_t(left); }
 void z80_loop_resume(int32_t left) { run_clock += uint32_t(left); }
 
 void z80_loop_speedup() {
-    if (z80_bus_touched) {
-        ++touches;
-        z80_bus_touched = 0;
-    }
+    const uint32_t touches = z80_bus_touches;
     int found = 0;
-    while (found < WATCHES && !(watches[found].watching && watches[found].target == Z80_PC))
+    while (found < WATCHES && !(watches[found].used && watches[found].target == Z80_PC))
         ++found;
     if (found == WATCHES) {
         found = next_watch;
         next_watch = (next_watch + 1) % WATCHES;
+        watches[found].used = 1;
+        watches[found].watching = 0;
+        watches[found].target = Z80_PC;
+        watches[found].seen = touches - 1;
     }
     LoopWatch &watch = watches[found];
+    // Whether the pass that ends here, from the last visit to this target, touched the bus.
+    const bool clean = watch.seen == touches;
+    watch.seen = touches;
     // The instruction after EI must run before its interrupt; a parked budget is no budget.
-    if (z80_after_ei != 0 || z80_deferred != 0) {
+    if (!clean || z80_after_ei != 0 || z80_deferred != 0) {
         watch.watching = 0;
         return;
     }
-    if (watch.watching && watch.touches == touches && same_as_watched(watch)) {
+    if (watch.watching && same_as_watched(watch)) {
         const int pass = int32_t(clock_now() - watch.start);
         if (pass > 0 && z80_cycles_left > pass) {
             // Every skipped pass ends with budget left, as it would have run.

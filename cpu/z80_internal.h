@@ -271,6 +271,18 @@ void z80_jump_speedup(uint16_t j, uint8_t jump_opcode);
 // The loop speed-up after a taken backward JR or JP (PC = its target): passes that come back
 // to the same target in the same state without touching the bus are collapsed.
 void z80_loop_speedup();
+// Backward jumps after which the bus had been touched; a pass between two visits to a target
+// is clean when this has not moved.
+extern uint32_t z80_bus_touches;
+// Called by the jump handlers: a touched pass only counts, without a look at the watches.
+inline void z80_backward_jump() {
+    if (z80_bus_touched) {
+        z80_bus_touched = 0;
+        ++z80_bus_touches;
+        return;
+    }
+    z80_loop_speedup();
+}
 // Forgets the pass being watched (a new run, a reset, a context copied in, new costs).
 void z80_loop_forget();
 // A run ends with budget `left`; the run that continues it starts with budget `left`.

@@ -177,7 +177,7 @@ void jr() {
     int8_t e = int8_t(z80_fetch8());
     Z80_PC = uint16_t(Z80_PC + e);
     z80_jump_speedup(j, 0x18);
-    if (e < 0) z80_loop_speedup();
+    if (e < 0) z80_backward_jump();
 }
 
 template <int CC> void jr_cc() {
@@ -185,7 +185,7 @@ template <int CC> void jr_cc() {
         int8_t e = int8_t(z80_fetch8());
         Z80_PC = uint16_t(Z80_PC + e);
         z80_charge(Z80_CYCLES_EXTRA, uint8_t(0x20 + CC * 8));
-        if (e < 0) z80_loop_speedup();
+        if (e < 0) z80_backward_jump();
     } else {
         ++Z80_PC;
     }
@@ -195,14 +195,14 @@ void jp() {
     uint16_t j = uint16_t(Z80_PC - 1);
     Z80_PC = z80_fetch16();
     z80_jump_speedup(j, 0xC3);
-    if (Z80_PC <= j) z80_loop_speedup();
+    if (Z80_PC <= j) z80_backward_jump();
 }
 
 template <int CC> void jp_cc() {
     if (condition<CC>()) {
         uint16_t j = uint16_t(Z80_PC - 1);
         Z80_PC = z80_fetch16();
-        if (Z80_PC <= j) z80_loop_speedup();
+        if (Z80_PC <= j) z80_backward_jump();
     } else {
         Z80_PC += 2;
     }
