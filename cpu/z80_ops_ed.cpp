@@ -77,7 +77,10 @@ void ld_a_i() {
     Z80_A = Z80.i;
     ld_a_ir_flags();
 }
+// R steps on every pass of a loop, so a pass that reads it does not repeat the one before,
+// even when it ends in the same state: it counts as a touch for the loop speed-up.
 void ld_a_r() {
+    z80_bus_touched = 1;
     Z80_A = uint8_t((Z80.r & 0x7F) | (Z80.r_bit7 & 0x80));
     ld_a_ir_flags();
 }

@@ -100,6 +100,12 @@ const PassCase cases[] = {
      {},
      frame_runs,
      false},
+    {"a branch on R: the passes end alike but differ in length",
+     // LD A,R / AND 40 / JR Z,+1 / NOP / XOR A / JR loop
+     {0xED, 0x5F, 0xE6, 0x40, 0x28, 0x01, 0x00, 0xAF, 0x18, 0xF6},
+     {},
+     frame_runs,
+     false},
 };
 
 int port_reads;
