@@ -4,7 +4,9 @@
 // Mixed: the documented-flags exerciser from the outside test material, run in slices of one
 // video frame (59,600 cycles) from its start, so the first groups' mix of ALU, load, 16-bit,
 // block and prefixed instructions is measured. Tight loop: a short counting loop that no
-// busy-loop speed-up collapses. Busy wait: JR $, which the speed-up collapses.
+// busy-loop speed-up collapses. Busy wait: JR $, which the speed-up collapses. The /paged
+// forms hand the memory to the core as pages, as the console does, instead of reaching it
+// through the bus functions.
 #include "cpu/z80.h"
 
 #include <benchmark/benchmark.h>
@@ -39,7 +41,11 @@ bool load_exerciser() {
     return true;
 }
 
-void start_at(uint16_t pc) {
+void start_at(uint16_t pc, bool paged) {
+    for (int page = 0; page < Z80_PAGE_COUNT; ++page) {
+        z80_read_pages[page] = paged ? memory + page * Z80_PAGE_SIZE : nullptr;
+        z80_write_pages[page] = paged ? memory + page * Z80_PAGE_SIZE : nullptr;
+    }
     z80_build_flag_tables();
     z80_reset_context(nullptr);
     z80_write_register(Z80_REG_PC, pc);
@@ -62,7 +68,7 @@ void BM_MixedExerciser(benchmark::State &state) {
         state.SkipWithError("zexdoc.com not found under OMBREL_TESTDATA_DIR");
         return;
     }
-    start_at(0x0100);
+    start_at(0x0100, state.range(0) != 0);
     run_frames(state);
 }
 
@@ -72,7 +78,7 @@ void BM_TightLoop(benchmark::State &state) {
                                       0x10, 0xF8, 0xC3, 0x00, 0x80};
     std::memset(memory, 0, sizeof memory);
     std::memcpy(memory + 0x8000, program, sizeof program);
-    start_at(0x8000);
+    start_at(0x8000, state.range(0) != 0);
     z80_write_register(Z80_REG_HL, 0x4000);
     run_frames(state);
 }
@@ -81,7 +87,7 @@ void BM_BusyWait(benchmark::State &state) {
     std::memset(memory, 0, sizeof memory);
     memory[0x8000] = 0x18; // JR $
     memory[0x8001] = 0xFE;
-    start_at(0x8000);
+    start_at(0x8000, state.range(0) != 0);
     run_frames(state);
 }
 
@@ -92,8 +98,8 @@ void tesquin_memory_write(uint16_t address, uint8_t value) { memory[address] = v
 uint8_t tesquin_port_read(uint16_t) { return 0xFF; }
 void tesquin_port_write(uint16_t, uint8_t) {}
 
-BENCHMARK(BM_MixedExerciser);
-BENCHMARK(BM_TightLoop);
-BENCHMARK(BM_BusyWait);
+BENCHMARK(BM_MixedExerciser)->ArgName("paged")->Arg(0)->Arg(1);
+BENCHMARK(BM_TightLoop)->ArgName("paged")->Arg(0)->Arg(1);
+BENCHMARK(BM_BusyWait)->ArgName("paged")->Arg(0)->Arg(1);
 
 BENCHMARK_MAIN();

@@ -128,6 +128,8 @@ struct LoopWatch {
     uint8_t watching; // the record below is the state of the last visit to target
     uint16_t target;
     uint32_t seen;    // touches at the last visit to target
+    uint8_t backoff;  // clean visits passed over after the last pass that did not repeat
+    uint8_t pass_over; // clean visits still to pass over
     uint8_t r;        // R when the pass began
     uint32_t start;   // clock_now() when the pass began
     uint32_t effective_address;
@@ -190,6 +192,8 @@ void z80_loop_speedup() {
         watches[found].watching = 0;
         watches[found].target = Z80_PC;
         watches[found].seen = touches - 1;
+        watches[found].backoff = 0;
+        watches[found].pass_over = 0;
     }
     LoopWatch &watch = watches[found];
     // Whether the pass that ends here, from the last visit to this target, touched the bus.
@@ -200,7 +204,21 @@ void z80_loop_speedup() {
         watch.watching = 0;
         return;
     }
-    if (watch.watching && same_as_watched(watch)) {
+    // A loop whose passes change its registers (a count, a walk through memory) is looked at
+    // less and less often: its comparisons fail, and each costs more than a short pass.
+    if (watch.pass_over != 0) {
+        --watch.pass_over;
+        watch.watching = 0;
+        return;
+    }
+    if (watch.watching && !same_as_watched(watch)) {
+        watch.backoff = uint8_t(watch.backoff < 32 ? 2 * watch.backoff + 1 : 63);
+        watch.pass_over = watch.backoff;
+        watch.watching = 0;
+        return;
+    }
+    if (watch.watching) {
+        watch.backoff = 0;
         const int pass = int32_t(clock_now() - watch.start);
         if (pass > 0 && z80_cycles_left > pass) {
             // Every skipped pass ends with budget left, as it would have run.
