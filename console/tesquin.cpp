@@ -20,6 +20,7 @@ uint32_t tesquin_controller_word;
 int16_t *tesquin_sound_buffer;
 uint32_t tesquin_nmi_count;
 int32_t tesquin_cycle_carry;
+bool tesquin_skip_across_lines = true;
 
 // Cycle of the frame at which the CPU slice in progress began: its place in the frame plus the
 // carry the CPU had already run into it.
@@ -138,19 +139,31 @@ void tesquin_set_nmi_level(int level) {
 // Runs the CPU for the slice of the frame from cycle start, cycles long. The CPU finishes its
 // last instruction past the slice's end; the slice after it is shorter by that excess, so the
 // CPU keeps the console's time over any number of slices and frames.
-static int tesquin_run_slice(int32_t start, int cycles) {
+// A slice that the CPU has already run past (its repeating passes were skipped beyond the
+// lines before, see horizon) only passes its time on.
+static int tesquin_run_slice(int32_t start, int cycles, int horizon) {
     tesquin_slice_origin = start + tesquin_cycle_carry;
     const int request = cycles - tesquin_cycle_carry;
+    if (request <= 0) {
+        tesquin_cycle_carry = -request;
+        return 0;
+    }
     // Between the slices of a frame nothing but the CPU touches its memory; between frames
     // anything may have (a state load, a test).
+    z80_skip_horizon = tesquin_skip_across_lines ? horizon : 0;
     const int used = start == 0 ? z80_run(request) : z80_run_on(request);
+    z80_skip_horizon = 0;
     tesquin_cycle_carry = used - request;
     return used;
 }
 
 int tesquin_run_frame(Pixel555 *video) {
+    // A pass that touches nothing changes nothing the lines are drawn from, so the CPU may skip
+    // such passes up to the vertical blank, where the frame interrupt comes; the lines it ran
+    // past are drawn all the same.
     for (int line = 0; line < VDP_SCREEN_HEIGHT; line++) {
-        tesquin_run_slice(line * TESQUIN_CYCLES_PER_LINE, TESQUIN_CYCLES_PER_LINE);
+        tesquin_run_slice(line * TESQUIN_CYCLES_PER_LINE, TESQUIN_CYCLES_PER_LINE,
+                          (VDP_SCREEN_HEIGHT - 1 - line) * TESQUIN_CYCLES_PER_LINE);
         if (video) vdp_render(video, line);
     }
     vdp_status |= VDP_STATUS_INTERRUPT;
@@ -160,7 +173,7 @@ int tesquin_run_frame(Pixel555 *video) {
         tesquin_set_nmi_level(out);
     }
     const int used =
-        tesquin_run_slice(VDP_SCREEN_HEIGHT * TESQUIN_CYCLES_PER_LINE, TESQUIN_VBLANK_CYCLES);
+        tesquin_run_slice(VDP_SCREEN_HEIGHT * TESQUIN_CYCLES_PER_LINE, TESQUIN_VBLANK_CYCLES, 0);
     tesquin_slice_origin = TESQUIN_CYCLES_PER_FRAME;
     return used;
 }

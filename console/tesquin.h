@@ -61,6 +61,9 @@ extern uint32_t tesquin_nmi_count;    // NMI pulses since start, for tests and t
 // Cycles the CPU has run past the end of the last slice (its last instruction's excess and the
 // interrupt responses it owed); the next slice asks for that much less. 0 after a reset.
 extern int32_t tesquin_cycle_carry;
+// Whether the CPU may skip repeating passes past a scan line's end, up to the vertical blank
+// (on; tests compare a frame with it off).
+extern bool tesquin_skip_across_lines;
 
 // The local date the seasonal cartridge looks at; the C library's local time by default.
 // Tests replace it to choose the day.

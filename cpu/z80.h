@@ -216,6 +216,10 @@ int z80_cycles_run();
 // that reads only handed-over pages and comes back to its jump's target in the same state).
 // For tests and profiles.
 extern uint64_t z80_skipped_passes;
+// Cycles past a run's budget into which the loop speed-up may skip passes, 0 by default. A
+// caller that sets it promises that nothing but the processor acts on what it reads during
+// that time, and takes a run that ends up to that far past its request.
+extern int32_t z80_skip_horizon;
 // Spends cycles as NOPs would: n = (cycles + 3) / 4 steps of R and 4n cycles of budget.
 void z80_burn_cycles(int cycles);
 

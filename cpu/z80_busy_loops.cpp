@@ -101,16 +101,20 @@ template void z80_dec_loop_speedup<2>();
 // ---- Passes that repeat: the loop speed-up ----
 //
 // A pass is what runs from a taken backward jump to the next one that lands on the same
-// target. When a pass leaves every register but R exactly as it found them and touched the bus
-// only to read handed-over pages (or to store bytes they already held), the next pass reads the
-// same bytes with the same registers: it runs the same instructions, costs the same cycles and
+// target. When a pass leaves every register but R exactly as it found them, touched the bus
+// only to read and write handed-over pages, and left every byte it stored to as it found it
+// (a stack slot written by one call, then by another, and back), the next pass reads the same
+// bytes with the same registers: it runs the same instructions, costs the same cycles and
 // steps R as far. Such passes are skipped while the budget outlasts them; the last ones run as
 // instructions. A few targets are watched at once, so that a loop whose pass holds other
 // backward jumps (a jump table, a call through a vector) is still found.
 
 uint8_t z80_bus_touched;
 uint32_t z80_bus_touches;
+Z80Store z80_store_log[Z80_STORE_LOG];
+uint32_t z80_stores;
 uint64_t z80_skipped_passes;
+int32_t z80_skip_horizon;
 
 namespace {
 
@@ -132,6 +136,7 @@ struct LoopWatch {
     uint8_t pass_over; // clean visits still to pass over
     uint8_t r;        // R when the pass began
     uint32_t start;   // clock_now() when the pass began
+    uint32_t stores;  // z80_stores when the pass began
     uint32_t effective_address;
     int32_t extra_cycles;
     uint8_t registers[REGISTERS_SIZE];
@@ -152,8 +157,28 @@ const uint8_t *context_at(size_t offset) {
     return reinterpret_cast<const uint8_t *>(&Z80) + offset;
 }
 
+// Whether every byte changed by the stores since `from` holds its old value again: the
+// first store to an address logged what it held when the pass began. A pass with more changing
+// stores than the ring holds is never a repeat. Mirrors of one byte under two addresses can
+// only make a repeat look like none.
+bool stores_undone(uint32_t from) {
+    const uint32_t count = z80_stores - from;
+    if (count > Z80_STORE_LOG) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Z80Store &store = z80_store_log[(from + i) % Z80_STORE_LOG];
+        bool first = true;
+        for (uint32_t k = 0; k < i && first; ++k)
+            first = z80_store_log[(from + k) % Z80_STORE_LOG].address != store.address;
+        if (!first) continue;
+        const uint8_t *page = z80_write_pages[store.address >> Z80_PAGE_SHIFT];
+        if (page == nullptr || page[store.address & (Z80_PAGE_SIZE - 1)] != store.before)
+            return false;
+    }
+    return true;
+}
+
 bool same_as_watched(const LoopWatch &watch) {
-    return watch.effective_address == z80_effective_address &&
+    return stores_undone(watch.stores) && watch.effective_address == z80_effective_address &&
            watch.extra_cycles == Z80.extra_cycles &&
            std::memcmp(watch.registers, context_at(REGISTERS_AT), REGISTERS_SIZE) == 0 &&
            std::memcmp(watch.control, context_at(CONTROL_AT), CONTROL_SIZE) == 0;
@@ -163,6 +188,7 @@ void start_watching(LoopWatch &watch) {
     watch.watching = 1;
     watch.r = Z80.r;
     watch.start = clock_now();
+    watch.stores = z80_stores;
     watch.effective_address = z80_effective_address;
     watch.extra_cycles = Z80.extra_cycles;
     std::memcpy(watch.registers, context_at(REGISTERS_AT), REGISTERS_SIZE);
@@ -220,9 +246,11 @@ void z80_loop_speedup() {
     if (watch.watching) {
         watch.backoff = 0;
         const int pass = int32_t(clock_now() - watch.start);
-        if (pass > 0 && z80_cycles_left > pass) {
-            // Every skipped pass ends with budget left, as it would have run.
-            const int n = (z80_cycles_left - 1) / pass;
+        const int32_t reach = z80_cycles_left + z80_skip_horizon;
+        if (pass > 0 && reach > pass) {
+            // Every skipped pass ends before the horizon, as it would have run; past the budget
+            // the run ends at once with the overshoot.
+            const int n = (reach - 1) / pass;
             Z80.r = uint8_t(Z80.r + n * uint8_t(Z80.r - watch.r));
             z80_cycles_left -= n * pass;
             z80_skipped_passes += unsigned(n);

@@ -58,9 +58,20 @@ constexpr uint8_t Z80_FLAG_C = 0x01;
 // ---- Bus access ----
 
 // Set by every access that may change or observe something outside the processor: a memory
-// access through a bus function, a write that changes a page's byte, a port access. The loop speed-up clears it
-// when it starts watching a pass and collapses passes only while it stays clear.
+// access through a bus function, a port access. The loop speed-up clears it when it starts
+// watching a pass and collapses passes only while it stays clear.
 extern uint8_t z80_bus_touched;
+
+// Stores that changed a page's byte, as the address and the byte it held before, in a ring:
+// the loop speed-up takes a pass for a repeat only when every byte its stores changed holds its
+// old value again at the pass's end (a stack slot used by one call and then by another).
+struct Z80Store {
+    uint16_t address;
+    uint8_t before;
+};
+constexpr uint32_t Z80_STORE_LOG = 64;
+extern Z80Store z80_store_log[Z80_STORE_LOG];
+extern uint32_t z80_stores; // changing stores so far, counted modulo 2^32
 
 // Through the page's memory when the bus owner has given one, else through its function.
 inline uint8_t z80_read8(uint16_t address) {
@@ -75,7 +86,7 @@ inline void z80_write8(uint16_t address, uint8_t value) {
     if (page != nullptr) {
         // Storing the byte a page already holds changes nothing.
         uint8_t &byte = page[address & (Z80_PAGE_SIZE - 1)];
-        if (byte != value) z80_bus_touched = 1;
+        if (byte != value) z80_store_log[z80_stores++ % Z80_STORE_LOG] = {address, byte};
         byte = value;
     } else {
         z80_bus_touched = 1;

@@ -1,8 +1,8 @@
 // The loop speed-up of repeating passes, on programs whose memory is handed over as pages:
 // each run must end exactly where running every instruction ends (the whole context, memory
 // and cycles), over runs that continue one another and runs that do not. Loops that poll
-// memory or call through a vector are skipped; loops that change memory, read ports or count
-// in a register never are.
+// memory, call through a vector or reuse a stack slot are skipped; loops that change memory,
+// read ports or count in a register never are.
 #include "tests/cpu/cpu_test_support.h"
 
 #include <cstring>
@@ -44,6 +44,18 @@ const PassCase cases[] = {
       0x4F, 0xAF, 0xC9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
       0xC3, 0x10, 0x80},
      {{0x7000, 0x33}},
+     frame_runs,
+     true},
+    {"a stack slot written by PUSH, then by CALL, as each pass found it",
+     // 8000: PUSH BC / POP BC / CALL 8010 / JR 8000      8010: RET
+     {0xC5, 0xC1, 0xCD, 0x10, 0x80, 0x18, 0xF9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC9},
+     {},
+     frame_runs,
+     true},
+    {"a byte stepped up and back down in each pass",
+     // LD HL,7000 / INC (HL) / DEC (HL) / LD A,(HL) / OR A / JR Z,loop
+     {0x21, 0x00, 0x70, 0x34, 0x35, 0x7E, 0xB7, 0x28, 0xF7},
+     {},
      frame_runs,
      true},
     {"JP Z closes the loop",
