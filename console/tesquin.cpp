@@ -52,6 +52,23 @@ static void tesquin_map_pages() {
     }
 }
 
+// Which ports a repeating pass may use (see the bus functions below): reading a controller
+// depends only on the side last chosen, the controller word being set between frames; choosing
+// a side changes only the mode; the ports that decode nothing read 0xFF and take writes
+// without effect. The video chip and the sound chip act on every access.
+static void tesquin_map_ports() {
+    for (int port = 0; port < 256; port++) {
+        const uint8_t kind = uint8_t(port & 0xE0);
+        uint8_t quiet = 0;
+        if (kind != TESQUIN_PORTS_VDP) quiet |= Z80_QUIET_READ;
+        if (kind != TESQUIN_PORTS_VDP && kind != TESQUIN_PORTS_SOUND_CONTROLLERS)
+            quiet |= Z80_QUIET_WRITE;
+        z80_quiet_ports[port] = quiet;
+    }
+    z80_quiet_state = &tesquin_controller_mode;
+    z80_quiet_state_size = sizeof tesquin_controller_mode;
+}
+
 TesquinDate tesquin_local_date() {
     const time_t now = time(nullptr);
     struct tm local;
@@ -74,6 +91,7 @@ int tesquin_init() {
     vdp_sprite_flags = static_cast<uint8_t *>(malloc(VDP_SCREEN_WIDTH * VDP_SCREEN_HEIGHT));
     if (!tesquin_ram || !vdp_vram || !tesquin_cartridge || !vdp_sprite_flags) return -1;
     tesquin_map_pages();
+    tesquin_map_ports();
     memset(tesquin_ram, 0, TESQUIN_RAM_SIZE);
     memset(vdp_vram, 0, VDP_VRAM_SIZE);
     memset(tesquin_cartridge, 0xFF, TESQUIN_CARTRIDGE_SIZE);

@@ -213,7 +213,8 @@ int z80_run_on(int cycles);
 // (a bus function sees the whole cost of its instruction). 0 between runs.
 int z80_cycles_run();
 // Passes of repeating loops that runs have skipped since start (the loop speed-up: a pass
-// that reads only handed-over pages and comes back to its jump's target in the same state).
+// that reads only handed-over pages and quiet ports, and comes back to its jump's target in
+// the same state).
 // For tests and profiles.
 extern uint64_t z80_skipped_passes;
 // Cycles past a run's budget into which the loop speed-up may skip passes, 0 by default. A
@@ -264,6 +265,23 @@ constexpr int Z80_PAGE_SIZE = 1 << Z80_PAGE_SHIFT;
 constexpr int Z80_PAGE_COUNT = 0x10000 / Z80_PAGE_SIZE;
 extern const uint8_t *z80_read_pages[Z80_PAGE_COUNT];
 extern uint8_t *z80_write_pages[Z80_PAGE_COUNT];
+
+// ---- Ports a repeating pass may use ----
+
+// By a port's low byte (the console decodes no more): Z80_QUIET_READ where a read has no side
+// effect and returns what the quiet state and the owner's inputs decide, those inputs staying
+// fixed through a run and the runs that continue it (a controller, read on the side chosen
+// last); Z80_QUIET_WRITE where a write changes nothing but the quiet state (the side). A pass
+// that uses only such ports still repeats when it ends with the quiet state as it began. All
+// 0 at start: every port access keeps the pass from being skipped.
+constexpr uint8_t Z80_QUIET_READ = 0x01;
+constexpr uint8_t Z80_QUIET_WRITE = 0x02;
+extern uint8_t z80_quiet_ports[256];
+// The owner's bytes that quiet ports read and write: z80_quiet_state_size of them, at most
+// Z80_QUIET_STATE_MAX, from z80_quiet_state (NULL and 0 at start).
+constexpr int Z80_QUIET_STATE_MAX = 8;
+extern const uint8_t *z80_quiet_state;
+extern int z80_quiet_state_size;
 
 // ---- Bus functions, defined by the console (or a test), left to the linker ----
 

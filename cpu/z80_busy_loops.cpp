@@ -102,14 +102,17 @@ template void z80_dec_loop_speedup<2>();
 //
 // A pass is what runs from a taken backward jump to the next one that lands on the same
 // target. When a pass leaves every register but R exactly as it found them, touched the bus
-// only to read and write handed-over pages, and left every byte it stored to as it found it
-// (a stack slot written by one call, then by another, and back), the next pass reads the same
-// bytes with the same registers: it runs the same instructions, costs the same cycles and
+// only to read and write handed-over pages and quiet ports, and left every byte it stored to
+// as it found it (a stack slot written by one call, then by another, and back) and the quiet
+// state too, the next pass reads the same bytes with the same registers: it runs the same instructions, costs the same cycles and
 // steps R as far. Such passes are skipped while the budget outlasts them; the last ones run as
 // instructions. A few targets are watched at once, so that a loop whose pass holds other
 // backward jumps (a jump table, a call through a vector) is still found.
 
 uint8_t z80_bus_touched;
+uint8_t z80_quiet_ports[256];
+const uint8_t *z80_quiet_state;
+int z80_quiet_state_size;
 uint32_t z80_bus_touches;
 Z80Store z80_store_log[Z80_STORE_LOG];
 uint32_t z80_stores;
@@ -141,6 +144,7 @@ struct LoopWatch {
     int32_t extra_cycles;
     uint8_t registers[REGISTERS_SIZE];
     uint8_t control[CONTROL_SIZE];
+    uint8_t quiet[Z80_QUIET_STATE_MAX];
 };
 
 // Cycles spent, counted modulo 2^32 as run_clock less the budget left; runs that continue one
@@ -177,11 +181,19 @@ bool stores_undone(uint32_t from) {
     return true;
 }
 
+// The bytes of the quiet state a watch keeps; an owner's size past the record's room is cut.
+size_t quiet_size() {
+    if (z80_quiet_state == nullptr || z80_quiet_state_size <= 0) return 0;
+    return size_t(z80_quiet_state_size < Z80_QUIET_STATE_MAX ? z80_quiet_state_size
+                                                             : Z80_QUIET_STATE_MAX);
+}
+
 bool same_as_watched(const LoopWatch &watch) {
     return stores_undone(watch.stores) && watch.effective_address == z80_effective_address &&
            watch.extra_cycles == Z80.extra_cycles &&
            std::memcmp(watch.registers, context_at(REGISTERS_AT), REGISTERS_SIZE) == 0 &&
-           std::memcmp(watch.control, context_at(CONTROL_AT), CONTROL_SIZE) == 0;
+           std::memcmp(watch.control, context_at(CONTROL_AT), CONTROL_SIZE) == 0 &&
+           (quiet_size() == 0 || std::memcmp(watch.quiet, z80_quiet_state, quiet_size()) == 0);
 }
 
 void start_watching(LoopWatch &watch) {
@@ -193,6 +205,7 @@ void start_watching(LoopWatch &watch) {
     watch.extra_cycles = Z80.extra_cycles;
     std::memcpy(watch.registers, context_at(REGISTERS_AT), REGISTERS_SIZE);
     std::memcpy(watch.control, context_at(CONTROL_AT), CONTROL_SIZE);
+    if (quiet_size() != 0) std::memcpy(watch.quiet, z80_quiet_state, quiet_size());
 }
 
 } // namespace

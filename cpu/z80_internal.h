@@ -58,7 +58,7 @@ constexpr uint8_t Z80_FLAG_C = 0x01;
 // ---- Bus access ----
 
 // Set by every access that may change or observe something outside the processor: a memory
-// access through a bus function, a port access. The loop speed-up clears it when it starts
+// access through a bus function, a port access but to a quiet port. The loop speed-up clears it when it starts
 // watching a pass and collapses passes only while it stays clear.
 extern uint8_t z80_bus_touched;
 
@@ -95,12 +95,12 @@ inline void z80_write8(uint16_t address, uint8_t value) {
 }
 
 inline uint8_t z80_port_read(uint16_t port) {
-    z80_bus_touched = 1;
+    if (!(z80_quiet_ports[port & 0xFF] & Z80_QUIET_READ)) z80_bus_touched = 1;
     return tesquin_port_read(port);
 }
 
 inline void z80_port_write(uint16_t port, uint8_t value) {
-    z80_bus_touched = 1;
+    if (!(z80_quiet_ports[port & 0xFF] & Z80_QUIET_WRITE)) z80_bus_touched = 1;
     tesquin_port_write(port, value);
 }
 

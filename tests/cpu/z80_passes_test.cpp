@@ -1,8 +1,9 @@
 // The loop speed-up of repeating passes, on programs whose memory is handed over as pages:
 // each run must end exactly where running every instruction ends (the whole context, memory
 // and cycles), over runs that continue one another and runs that do not. Loops that poll
-// memory, call through a vector or reuse a stack slot are skipped; loops that change memory,
-// read ports or count in a register never are.
+// memory, call through a vector, reuse a stack slot or read a quiet port are skipped; loops
+// that change memory, read other ports, leave the quiet state changed or count in a register
+// never are.
 #include "tests/cpu/cpu_test_support.h"
 
 #include <cstring>
@@ -19,6 +20,7 @@ struct PassCase {
     bool skips;                                // passes are skipped in the paged run
     uint8_t iff1 = 0;
     int nmi_every = 0; // an NMI before every n-th run after the first (handler: RETN)
+    bool quiet = false; // port 10 reads by the side, OUT 20 and OUT 30 choose it; all quiet
 };
 
 // Scan lines, then a vertical blank, as the console asks for them.
@@ -106,6 +108,35 @@ const PassCase cases[] = {
      {},
      frame_runs,
      false},
+    {"quiet reads on both sides, the side chosen again as it was",
+     // OUT (30),A / IN A,(10) / LD B,A / OUT (20),A / IN A,(10) / AND B / JR Z,loop
+     {0xD3, 0x30, 0xDB, 0x10, 0x47, 0xD3, 0x20, 0xDB, 0x10, 0xA0, 0x28, 0xF4},
+     {},
+     frame_runs,
+     true,
+     0,
+     0,
+     true},
+    {"the side flipped in each pass, the registers alike",
+     // 8000: IN A,(10) / DEC A / JR Z,800A / OUT (20),A / XOR A / JR 8000
+     // 800A: OUT (30),A / XOR A / JR 8000
+     {0xDB, 0x10, 0x3D, 0x28, 0x05, 0xD3, 0x20, 0xAF, 0x18, 0xF6, 0xD3, 0x30, 0xAF, 0x18,
+      0xF1},
+     {},
+     frame_runs,
+     false,
+     0,
+     0,
+     true},
+    {"a quiet port read beside one that is not",
+     // IN A,(10) / IN A,(11) / XOR A / JR Z,loop
+     {0xDB, 0x10, 0xDB, 0x11, 0xAF, 0x28, 0xF9},
+     {},
+     frame_runs,
+     false,
+     0,
+     0,
+     true},
     {"a count in a register",
      // INC A / JR NZ,loop
      {0x3C, 0x20, 0xFD},
@@ -123,6 +154,14 @@ const PassCase cases[] = {
 int port_reads;
 uint8_t port_after_forty(uint16_t) { return ++port_reads >= 40 ? 1 : 0; }
 
+// The quiet state of the cases that have one: a controller's side.
+uint8_t side;
+uint8_t port_by_side(uint16_t) { return side ? 0x02 : 0x01; }
+void choose_side(uint16_t port, uint8_t) {
+    if ((port & 0xFF) == 0x20) side = 0;
+    if ((port & 0xFF) == 0x30) side = 1;
+}
+
 void set_up(const PassCase &c, bool paged) {
     cpu_fresh();
     for (size_t i = 0; i < c.program.size(); ++i)
@@ -130,7 +169,18 @@ void set_up(const PassCase &c, bool paged) {
     for (auto [address, value] : c.data)
         fake_bus.memory[address] = value;
     port_reads = 0;
-    fake_bus.port_reader = port_after_forty;
+    fake_bus.port_reader = c.quiet ? port_by_side : port_after_forty;
+    fake_bus.on_port_write = c.quiet ? choose_side : nullptr;
+    side = 0;
+    std::memset(z80_quiet_ports, 0, sizeof z80_quiet_ports);
+    z80_quiet_state = nullptr;
+    z80_quiet_state_size = 0;
+    if (c.quiet) {
+        z80_quiet_ports[0x10] = Z80_QUIET_READ;
+        z80_quiet_ports[0x20] = z80_quiet_ports[0x30] = Z80_QUIET_WRITE;
+        z80_quiet_state = &side;
+        z80_quiet_state_size = 1;
+    }
     z80_write_register(Z80_REG_PC, 0x8000);
     z80_write_register(Z80_REG_SP, 0xF000);
     z80_write_register(Z80_REG_R, 0x7A);
@@ -146,6 +196,7 @@ struct Outcome {
     long long cycles = 0;
     Z80Context context;
     std::vector<uint8_t> memory;
+    uint8_t side = 0;
 };
 
 // The paged run, continuing or not; or one instruction per run through the bus functions,
@@ -167,7 +218,8 @@ Outcome run_case(const PassCase &c, bool paged, bool continued) {
     }
     o.context = z80_context;
     o.memory.assign(fake_bus.memory, fake_bus.memory + sizeof fake_bus.memory);
-    set_up(c, false);
+    o.side = side;
+    set_up(PassCase{}, false);
     return o;
 }
 
@@ -186,6 +238,7 @@ TEST(Z80Passes, SkippedPassesEndWhereEveryInstructionEnds) {
                 << stepped.context.af.w.l << "), R 0x" << unsigned(fast.context.r) << " (0x"
                 << unsigned(stepped.context.r) << ")";
             EXPECT_TRUE(fast.memory == stepped.memory);
+            EXPECT_EQ(fast.side, stepped.side);
             if (c.skips)
                 EXPECT_GT(skipped, 50u) << "the loop was not skipped";
             else
