@@ -104,9 +104,9 @@ template void z80_dec_loop_speedup<2>();
 // target. When a pass leaves every register but R exactly as it found them, touched the bus
 // only to read and write handed-over pages and quiet ports, and left every byte it stored to
 // as it found it (a stack slot written by one call, then by another, and back) and the quiet
-// state too, the next pass reads the same bytes with the same registers: it runs the same instructions, costs the same cycles and
-// steps R as far. Such passes are skipped while the budget outlasts them; the last ones run as
-// instructions. A few targets are watched at once, so that a loop whose pass holds other
+// state too, the next pass reads the same bytes with the same registers: it runs the same
+// instructions, costs the same cycles and steps R as far. Such passes are skipped while the
+// budget outlasts them; the last ones run as instructions. A few targets are watched at once, so that a loop whose pass holds other
 // backward jumps (a jump table, a call through a vector) is still found.
 
 uint8_t z80_bus_touched;

@@ -58,8 +58,8 @@ constexpr uint8_t Z80_FLAG_C = 0x01;
 // ---- Bus access ----
 
 // Set by every access that may change or observe something outside the processor: a memory
-// access through a bus function, a port access but to a quiet port. The loop speed-up clears it when it starts
-// watching a pass and collapses passes only while it stays clear.
+// access through a bus function, an access to a port that is not quiet. The loop speed-up
+// clears it when it starts watching a pass and collapses passes only while it stays clear.
 extern uint8_t z80_bus_touched;
 
 // Stores that changed a page's byte, as the address and the byte it held before, in a ring:
