@@ -195,6 +195,16 @@ TEST_F(MainLoop, KeyTapsBetweenFramesCountOnce) {
     words(3);
     fInputKeyUp(73, 0, 0, 0);
     EXPECT_EQ(gFakes.freezes, 3);
+    // Tapped, then pressed again before the next frame and held: the frame that spends the tap
+    // finds the key down, so its latch stays and the held press makes no second freeze.
+    words(1);
+    fInputKeyDown(73, 0, 0, 0);
+    fInputKeyUp(73, 0, 0, 0);
+    fInputKeyDown(73, 0, 0, 0);
+    words(3);
+    fInputKeyUp(73, 0, 0, 0);
+    words(1);
+    EXPECT_EQ(gFakes.freezes, 4);
 }
 
 TEST_F(MainLoop, TurboAndTheSpeedLimit) {
