@@ -2,8 +2,8 @@
 // each run must end exactly where running every instruction ends (the whole context, memory
 // and cycles), over runs that continue one another and runs that do not. Loops that poll
 // memory, call through a vector, reuse a stack slot or read a quiet port are skipped; loops
-// that change memory, read other ports, leave the quiet state changed or count in a register
-// never are.
+// that change memory or the interrupt state, store through a bus function, read other ports,
+// leave the quiet state changed or count in a register never are.
 #include "tests/cpu/cpu_test_support.h"
 
 #include <cstring>
@@ -21,6 +21,7 @@ struct PassCase {
     uint8_t iff1 = 0;
     int nmi_every = 0; // an NMI before every n-th run after the first (handler: RETN)
     bool quiet = false; // port 10 reads by the side, OUT 20 and OUT 30 choose it; all quiet
+    int bus_page = -1;  // a page the paged run leaves to the bus functions, its writes counted
 };
 
 // Scan lines, then a vertical blank, as the console asks for them.
@@ -72,6 +73,12 @@ const PassCase cases[] = {
      {},
      frame_runs,
      true},
+    {"DI and EI in turn: the registers repeat, IFF1 and IFF2 do not",
+     // 8000: LD A,I / JP PE,800A / EI / NOP / XOR A / JR 8000      800A: DI / XOR A / JR 8000
+     {0xED, 0x57, 0xEA, 0x0A, 0x80, 0xFB, 0x00, 0xAF, 0x18, 0xF6, 0xF3, 0xAF, 0x18, 0xF2},
+     {},
+     frame_runs,
+     false},
     {"runs shorter than a pass",
      // the call through a vector (74 cycles a pass) in runs of 50
      {0x3A, 0x00, 0x70, 0xCD, 0x20, 0x80, 0xB7, 0x28, 0xF7, 0, 0, 0, 0, 0, 0, 0,
@@ -102,6 +109,16 @@ const PassCase cases[] = {
      {},
      frame_runs,
      false},
+    {"the same byte stored on each pass to a page the bus keeps",
+     // LD HL,6000 / LD (HL),1 / LD A,(7000) / OR A / JR Z,loop
+     {0x21, 0x00, 0x60, 0x36, 0x01, 0x3A, 0x00, 0x70, 0xB7, 0x28, 0xF5},
+     {},
+     frame_runs,
+     false,
+     0,
+     0,
+     false,
+     0x6000 >> Z80_PAGE_SHIFT},
     {"a polled port",
      // IN A,(10) / AND 1 / JR Z,loop (the port reads 1 from its 40th read on)
      {0xDB, 0x10, 0xE6, 0x01, 0x28, 0xFA},
@@ -162,6 +179,13 @@ void choose_side(uint16_t port, uint8_t) {
     if ((port & 0xFF) == 0x30) side = 1;
 }
 
+// Writes through the bus function to the page a case leaves to it.
+int bus_page;
+long long bus_writes;
+void count_bus_write(uint16_t address, uint8_t) {
+    if (address >> Z80_PAGE_SHIFT == bus_page) ++bus_writes;
+}
+
 void set_up(const PassCase &c, bool paged) {
     cpu_fresh();
     for (size_t i = 0; i < c.program.size(); ++i)
@@ -171,6 +195,9 @@ void set_up(const PassCase &c, bool paged) {
     port_reads = 0;
     fake_bus.port_reader = c.quiet ? port_by_side : port_after_forty;
     fake_bus.on_port_write = c.quiet ? choose_side : nullptr;
+    fake_bus.on_memory_write = c.bus_page >= 0 ? count_bus_write : nullptr;
+    bus_page = c.bus_page;
+    bus_writes = 0;
     side = 0;
     std::memset(z80_quiet_ports, 0, sizeof z80_quiet_ports);
     z80_quiet_state = nullptr;
@@ -187,8 +214,9 @@ void set_up(const PassCase &c, bool paged) {
     z80_write_register(Z80_REG_IFF1, c.iff1);
     z80_write_register(Z80_REG_IFF2, c.iff1);
     for (int page = 0; page < Z80_PAGE_COUNT; ++page) {
-        z80_read_pages[page] = paged ? fake_bus.memory + page * Z80_PAGE_SIZE : nullptr;
-        z80_write_pages[page] = paged ? fake_bus.memory + page * Z80_PAGE_SIZE : nullptr;
+        const bool handed = paged && page != c.bus_page;
+        z80_read_pages[page] = handed ? fake_bus.memory + page * Z80_PAGE_SIZE : nullptr;
+        z80_write_pages[page] = handed ? fake_bus.memory + page * Z80_PAGE_SIZE : nullptr;
     }
 }
 
@@ -197,6 +225,7 @@ struct Outcome {
     Z80Context context;
     std::vector<uint8_t> memory;
     uint8_t side = 0;
+    long long bus_writes = 0;
 };
 
 // The paged run, continuing or not; or one instruction per run through the bus functions,
@@ -219,6 +248,7 @@ Outcome run_case(const PassCase &c, bool paged, bool continued) {
     o.context = z80_context;
     o.memory.assign(fake_bus.memory, fake_bus.memory + sizeof fake_bus.memory);
     o.side = side;
+    o.bus_writes = bus_writes;
     set_up(PassCase{}, false);
     return o;
 }
@@ -236,9 +266,12 @@ TEST(Z80Passes, SkippedPassesEndWhereEveryInstructionEnds) {
                 << "PC 0x" << std::hex << fast.context.pc.w.l << " (stepped 0x"
                 << stepped.context.pc.w.l << "), AF 0x" << fast.context.af.w.l << " (0x"
                 << stepped.context.af.w.l << "), R 0x" << unsigned(fast.context.r) << " (0x"
-                << unsigned(stepped.context.r) << ")";
+                << unsigned(stepped.context.r) << "), IFF1/IFF2 " << unsigned(fast.context.iff1)
+                << "/" << unsigned(fast.context.iff2) << " (" << unsigned(stepped.context.iff1)
+                << "/" << unsigned(stepped.context.iff2) << ")";
             EXPECT_TRUE(fast.memory == stepped.memory);
             EXPECT_EQ(fast.side, stepped.side);
+            EXPECT_EQ(fast.bus_writes, stepped.bus_writes) << "writes through the bus function";
             if (c.skips)
                 EXPECT_GT(skipped, 50u) << "the loop was not skipped";
             else
