@@ -58,7 +58,10 @@ TEST_F(SoundTimingTest, AttenuationWrittenEvery200CyclesPlaysThePulseWave) {
 
 // A program of NOPs from the frame's start (reset: nothing carried, nothing owed) sounds tone
 // 1 with one OUT after n NOPs, at cycle 4n + 11 when the OUT ends; the samples before that
-// cycle's sample are silent, the samples from it on sound.
+// cycle's sample are silent, the samples from it on sound. In an NMI case that OUT instead ends
+// a write of R1 that turns the frame interrupt on in the vertical blank, the frame flag set:
+// the NMI is raised during the OUT, and the handler's OUT after the response (11 cycles), the
+// JP at 0x0066 (10) and LD A (7) sounds the tone at cycle 4n + 50, within the same run.
 TEST_F(SoundTimingTest, WriteChangesTheSamplesFromItsCycleOn) {
     constexpr uint16_t START = 0x8100;
     const struct Case {
@@ -66,6 +69,7 @@ TEST_F(SoundTimingTest, WriteChangesTheSamplesFromItsCycleOn) {
         int nops;
         int frame;  // the frame the first sounding sample is in
         int sample; // and its sample
+        bool nmi = false;
     } cases[] = {
         {"cycle 11: the whole frame sounds", 0, 0, 0},
         {"cycle 47,787 lies in sample 587", 11944, 0, 587},
@@ -73,6 +77,8 @@ TEST_F(SoundTimingTest, WriteChangesTheSamplesFromItsCycleOn) {
         {"cycle 59,731: the frame's last sample", 14930, 0, 734},
         {"an OUT ending past the frame's end sounds from the next", 14932, 1, 0},
         {"cycle 60,011: sample 3 of the next frame", 15000, 1, 3},
+        {"the NMI's response counts: cycle 47,790, not 47,779, lies in sample 588", 11935, 0, 588,
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,12 +88,22 @@ TEST_F(SoundTimingTest, WriteChangesTheSamplesFromItsCycleOn) {
         const size_t out = START - 0x8000 + size_t(c.nops);
         cart[out] = 0xD3, cart[out + 1] = 0xFF;     // OUT (0xFF),A
         cart[out + 2] = 0x18, cart[out + 3] = 0xFE; // JR $
+        if (c.nmi) {
+            cart[out + 1] = 0xBF;                 // OUT (0xBF),A
+            cart[0x21] = 0x3E, cart[0x22] = 0x90; // NMI: LD A,0x90
+            cart[0x23] = 0xD3, cart[0x24] = 0xFF; // OUT (0xFF),A
+            cart[0x25] = 0x18, cart[0x26] = 0xFE; // JR $
+        }
         psg_init(0, PSG_CLOCK, TESQUIN_SAMPLE_RATE);
         psg_write(0, 0x81); // tone 1 period 1, still silent
         psg_write(0, 0x00);
         ASSERT_EQ(tesquin_load(cart.data(), cart.size()), 0);
         z80_write_register(Z80_REG_PC, START);
         z80_write_register(Z80_REG_AF, 0x9000); // A: tone 1 at attenuation 0
+        if (c.nmi) {
+            tesquin_port_write(0xBF, 0x20);         // first byte: R1 with the frame interrupt on
+            z80_write_register(Z80_REG_AF, 0x8100); // A: R1 is written
+        }
         std::vector<int16_t> sound(TESQUIN_SAMPLES_PER_FRAME);
         for (int f = 0; f < 2; f++) {
             tesquin_frame(nullptr, sound.data());
