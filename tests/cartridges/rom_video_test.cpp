@@ -317,6 +317,7 @@ struct FrameCase {
     uint8_t row, column, height, width;
     // Screen cells (row, column) the rectangle reaches, in buffer order; -1 = off the screen.
     std::vector<int> cells;
+    uint16_t buffer = 0; // 0: names from 0x7000, read back into 0x7100
 };
 
 const FrameCase frame_cases[] = {
@@ -342,6 +343,12 @@ const FrameCase frame_cases[] = {
          return cells;
      }()},
     {"far left, far up", 0x80, 0x80, 2, 2, {-1, -1, -1, -1}},
+    // Row 1 starts at 0x70FD and runs into the next page; row 2 lies wholly in it.
+    {"a buffer across a page", 3, 4, 3, 5,
+     {100, 101, 102, 103, 104, 132, 133, 134, 135, 136, 164, 165, 166, 167, 168}, 0x70F8},
+    // The first name that shows, past the three left of the screen, is the next page's first.
+    {"from column -3, a buffer across a page", 6, 0xFD, 2, 5,
+     {-1, -1, -1, 192, 193, -1, -1, -1, 224, 225}, 0x70FE},
 };
 
 TEST(RomVideo, PutFrameAndGetBkgrndMoveARectangleOfNames) {
@@ -351,26 +358,28 @@ TEST(RomVideo, PutFrameAndGetBkgrndMoveARectangleOfNames) {
         poke_word(VRAM_ADDR_TABLE + 4, 0x3C00); // a moved name table
         set_vram(0x3C00 - 0x100, Bytes(0x500, 0xEE));
         set_vram(0x1800, Bytes(0x300, 0));
+        const uint16_t put_at = c.buffer ? c.buffer : 0x7000;
+        const uint16_t get_at = c.buffer ? c.buffer : 0x7100;
         const Bytes names = counting(c.cells.size(), 0x30);
-        poke(0x7000, names);
+        poke(put_at, names);
         Bytes screen(0x300, 0xEE);
         for (size_t i = 0; i < c.cells.size(); i++)
             if (c.cells[i] >= 0) screen[c.cells[i]] = names[i];
         call(PUT_FRAME, {.bc = static_cast<uint16_t>(c.height << 8 | c.width),
                          .de = static_cast<uint16_t>(c.row << 8 | c.column),
-                         .hl = 0x7000});
+                         .hl = put_at});
         EXPECT_EQ(vram(0x3C00, 0x300), screen);
         EXPECT_EQ(vram(0x3F00, 0x100), Bytes(0x100, 0xEE)) << "nothing past the name table";
         EXPECT_EQ(vram(0x1800, 0x300), Bytes(0x300, 0)) << "the old table is not used";
 
         Bytes back(c.cells.size() + 1, 0xDD);
-        poke(0x7100, back);
+        poke(get_at, back);
         for (size_t i = 0; i < c.cells.size(); i++)
             if (c.cells[i] >= 0) back[i] = names[i];
         call(GET_BKGRND, {.bc = static_cast<uint16_t>(c.height << 8 | c.width),
                           .de = static_cast<uint16_t>(c.row << 8 | c.column),
-                          .hl = 0x7100});
-        EXPECT_EQ(peek(0x7100, back.size()), back);
+                          .hl = get_at});
+        EXPECT_EQ(peek(get_at, back.size()), back);
     }
 }
 
