@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ constexpr uint16_t AREAS = 0x7040; // data areas, 10 bytes each
 constexpr uint16_t AREAS_ACROSS_PAGES = 0x70F8;
 // A block of three areas whose last area starts in the first page and ends in the next one.
 constexpr uint16_t LAST_AREA_ACROSS_PAGES = 0x70E4;
+// A block of three areas whose first area's attenuation byte (+4) is the next page's first.
+constexpr uint16_t ATTENUATION_IN_NEXT_PAGE = 0x70FC;
 uint16_t areas_base = AREAS;
 constexpr uint16_t PTR_TO_S_ON_0 = 0x7022;
 constexpr int NOISE = 3;
@@ -93,6 +96,10 @@ const std::vector<SoundCase> sound_cases = {
     {"RestIsSilentForItsFrames",
      {{0, {0xA2, 0x80, 0x10, 0x02, 1, 0x90}}}, {1}, 1,
      {SILENT, SILENT, {0x210, 0}, SILENT}, 0, 0xFF},
+    // the rest silences the channel the note before it sounded on
+    {"RestAfterANoteSilencesItsChannel",
+     {{0, {0x80, 0x10, 0x32, 2, 0xA2, 0x80, 0x20, 0x13, 2, 0x90}}}, {1}, 1,
+     {{0x210, 3}, {0x210, 3}, SILENT, SILENT, {0x320, 1}, {0x320, 1}, SILENT}, 0, 0xFF},
     {"VolumeSweepStepsAtItsStepLengthThenHolds",
      // attenuation 1, 6 frames; +2 twice, first step after 1 frame, then every 2
      {{0, {0xC2, 0x20, 0x10, 6, 0x22, 0x21, 0xD0}}}, {1}, 2,
@@ -149,18 +156,38 @@ void play_case(const SoundCase &c);
 
 TEST_P(SoundSong, ReachesTheChipFrameByFrame) {
     const SoundCase &c = GetParam();
-    for (uint16_t base : {AREAS, AREAS_ACROSS_PAGES, LAST_AREA_ACROSS_PAGES}) {
-        SCOPED_TRACE(base == AREAS                ? "areas in one page"
-                     : base == AREAS_ACROSS_PAGES ? "areas across two pages"
-                                                  : "the last area across two pages");
+    for (uint16_t base :
+         {AREAS, AREAS_ACROSS_PAGES, LAST_AREA_ACROSS_PAGES, ATTENUATION_IN_NEXT_PAGE}) {
+        SCOPED_TRACE(base == AREAS                    ? "areas in one page"
+                     : base == AREAS_ACROSS_PAGES     ? "areas across two pages"
+                     : base == LAST_AREA_ACROSS_PAGES ? "the last area across two pages"
+                                                      : "the attenuation in the next page");
         areas_base = base;
         play_case(c);
     }
     areas_base = AREAS;
 }
 
+// Work RAM 0x7000-0x737F, clear of the call's stack (the engine's calls reach down to 0x73AF).
+constexpr uint16_t RAM = 0x7000, RAM_WATCHED = 0x380;
+
+// The addresses of that RAM that differ from `before`, other than the three areas and the
+// sound block (the spare byte after the areas is watched too).
+std::string written_outside_the_areas(const Bytes &before) {
+    const Bytes now = peek(RAM, RAM_WATCHED);
+    std::ostringstream out;
+    for (uint16_t at = RAM; at < RAM + RAM_WATCHED; at++) {
+        if (now[at - RAM] == before[at - RAM]) continue;
+        if (at >= areas_base && at < area(3)) continue;
+        if (at >= 0x7020 && at <= 0x702A) continue;
+        out << std::hex << "0x" << at << " ";
+    }
+    return out.str();
+}
+
 void play_case(const SoundCase &c) {
     power_on();
+    const Bytes ram = peek(RAM, RAM_WATCHED);
     init_sound(c.songs, 3);
     for (int song : c.play)
         play_it(song);
@@ -176,6 +203,7 @@ void play_case(const SoundCase &c) {
     if (c.area0_song != ANY) {
         EXPECT_EQ(peek(area(0)), c.area0_song);
     }
+    EXPECT_EQ(written_outside_the_areas(ram), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rom, SoundSong, testing::ValuesIn(sound_cases),
