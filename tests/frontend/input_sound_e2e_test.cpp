@@ -242,6 +242,38 @@ TEST_F(ProgramUnderXvfb, HeldControllerKeyChangesThePictureAndQuickQuitEnds) {
     EXPECT_EQ(quickQuit(), 0);
 }
 
+// A window manager gives the keyboard to the top-level window, as when the user comes back to
+// it, after the picture's own window had it (as at the start or after a click in it): the
+// top-level then has no focus widget of its own, and a key held there still reaches the game.
+// Both moves are made here, in that order, so that the race for the keyboard at the start
+// decides nothing.
+TEST_F(ProgramUnderXvfb, HeldControllerKeyReachesTheGameWhenTheTopLevelHasTheKeyboard) {
+    start(OMBREL_CART_INPUT);
+    Rgb c;
+    ASSERT_TRUE(waitFor(10, [&] { return blue(c = centre()); }));
+    Window root, parent, *children = nullptr, picture = 0;
+    unsigned count = 0;
+    if (XQueryTree(dpy, window, &root, &parent, &children, &count) && count == 1)
+        picture = children[0];
+    if (children) XFree(children);
+    ASSERT_NE(picture, Window(0)) << "the window holds no single native picture window";
+    for (Window w : {picture, window}) {
+        XSetInputFocus(dpy, w, RevertToPointerRoot, CurrentTime);
+        XSync(dpy, False);
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(dpy, &focus, &revert);
+        ASSERT_EQ(focus, w) << "the keyboard could not be given to window " << w;
+    }
+    key("keydown", "Up");
+    ASSERT_TRUE(waitFor(5, [&] { return green(c = centre()); }))
+        << "P1 Up held: " << c.r << "," << c.g << "," << c.b;
+    key("keyup", "Up");
+    EXPECT_TRUE(waitFor(5, [&] { return blue(c = centre()); }))
+        << "released: " << c.r << "," << c.g << "," << c.b;
+    EXPECT_EQ(quickQuit(), 0);
+}
+
 // Keys the toolkit could keep for itself or report only as a state: Tab (48) mapped to P1 Up,
 // Caps Lock (57, down while locked) mapped to P1 Fire 1, in the stored preferences. The lock is
 // already on when the program starts; the first key event tells the program so.
