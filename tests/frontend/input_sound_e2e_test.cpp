@@ -220,11 +220,24 @@ class ProgramUnderXvfb : public testing::Test {
         if (status >= 0) program = -1;
         return status;
     }
+
+    // P1 Up held turns the input cartridge's picture green; released, blue again.
+    void holdUpThenRelease();
 };
 
 bool blue(const Rgb &c) { return c.b > 120 && c.b > c.g + 40 && c.b > c.r + 40; }
 bool green(const Rgb &c) { return c.g > 120 && c.g > c.b + 40 && c.g > c.r + 40; }
 bool red(const Rgb &c) { return c.r > 120 && c.r > c.b + 40 && c.r > c.g + 40; }
+
+void ProgramUnderXvfb::holdUpThenRelease() {
+    Rgb c;
+    key("keydown", "Up");
+    EXPECT_TRUE(waitFor(5, [&] { return green(c = centre()); }))
+        << "P1 Up held: " << c.r << "," << c.g << "," << c.b;
+    key("keyup", "Up");
+    EXPECT_TRUE(waitFor(5, [&] { return blue(c = centre()); }))
+        << "released: " << c.r << "," << c.g << "," << c.b;
+}
 
 } // namespace
 
@@ -233,12 +246,7 @@ TEST_F(ProgramUnderXvfb, HeldControllerKeyChangesThePictureAndQuickQuitEnds) {
     Rgb c;
     ASSERT_TRUE(waitFor(10, [&] { return blue(c = centre()); }))
         << "nothing pressed: " << c.r << "," << c.g << "," << c.b;
-    key("keydown", "Up");
-    EXPECT_TRUE(waitFor(5, [&] { return green(c = centre()); }))
-        << "P1 Up held: " << c.r << "," << c.g << "," << c.b;
-    key("keyup", "Up");
-    EXPECT_TRUE(waitFor(5, [&] { return blue(c = centre()); }))
-        << "released: " << c.r << "," << c.g << "," << c.b;
+    holdUpThenRelease();
     EXPECT_EQ(quickQuit(), 0);
 }
 
@@ -265,12 +273,7 @@ TEST_F(ProgramUnderXvfb, HeldControllerKeyReachesTheGameWhenTheTopLevelHasTheKey
         XGetInputFocus(dpy, &focus, &revert);
         ASSERT_EQ(focus, w) << "the keyboard could not be given to window " << w;
     }
-    key("keydown", "Up");
-    ASSERT_TRUE(waitFor(5, [&] { return green(c = centre()); }))
-        << "P1 Up held: " << c.r << "," << c.g << "," << c.b;
-    key("keyup", "Up");
-    EXPECT_TRUE(waitFor(5, [&] { return blue(c = centre()); }))
-        << "released: " << c.r << "," << c.g << "," << c.b;
+    holdUpThenRelease();
     EXPECT_EQ(quickQuit(), 0);
 }
 
