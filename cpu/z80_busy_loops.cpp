@@ -106,8 +106,9 @@ template void z80_dec_loop_speedup<2>();
 // as it found it (a stack slot written by one call, then by another, and back) and the quiet
 // state too, the next pass reads the same bytes with the same registers: it runs the same
 // instructions, costs the same cycles and steps R as far. Such passes are skipped while the
-// budget outlasts them; the last ones run as instructions. A few targets are watched at once, so that a loop whose pass holds other
-// backward jumps (a jump table, a call through a vector) is still found.
+// budget outlasts them; the last ones run as instructions. A few targets are watched at once,
+// so that a loop whose pass holds other backward jumps (a jump table, a call through a vector)
+// is still found.
 
 uint8_t z80_bus_touched;
 uint8_t z80_quiet_ports[256];
@@ -188,12 +189,15 @@ size_t quiet_size() {
                                                              : Z80_QUIET_STATE_MAX);
 }
 
+// The state first; the stores, whose check walks the log, only for a pass that got that far.
 bool same_as_watched(const LoopWatch &watch) {
-    return stores_undone(watch.stores) && watch.effective_address == z80_effective_address &&
+    const size_t quiet = quiet_size();
+    return watch.effective_address == z80_effective_address &&
            watch.extra_cycles == Z80.extra_cycles &&
            std::memcmp(watch.registers, context_at(REGISTERS_AT), REGISTERS_SIZE) == 0 &&
            std::memcmp(watch.control, context_at(CONTROL_AT), CONTROL_SIZE) == 0 &&
-           (quiet_size() == 0 || std::memcmp(watch.quiet, z80_quiet_state, quiet_size()) == 0);
+           (quiet == 0 || std::memcmp(watch.quiet, z80_quiet_state, quiet) == 0) &&
+           stores_undone(watch.stores);
 }
 
 void start_watching(LoopWatch &watch) {

@@ -58,8 +58,8 @@ ProgramRun run_program(const std::vector<uint8_t> &rom, Speedups speedups, int f
         uint64_t h = 0xCBF29CE484222325ull;
         h = fold(h, video.data(), video.size() * sizeof(Pixel555));
         h = fold(h, sound.data(), sound.size() * sizeof(int16_t));
-        h = fold(h, tesquin_ram, 1024);
-        h = fold(h, vdp_vram, 16384);
+        h = fold(h, tesquin_ram, TESQUIN_RAM_SIZE);
+        h = fold(h, vdp_vram, VDP_VRAM_SIZE);
         h = fold(h, vdp_registers, sizeof vdp_registers);
         h = fold(h, &vdp_status, sizeof vdp_status);
         h = fold(h, &tesquin_controller_mode, sizeof tesquin_controller_mode);
