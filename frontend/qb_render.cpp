@@ -208,7 +208,17 @@ void QBBlittingThread::callBlitter() {
     }
 }
 
+// exit() runs the static destructors, the thread's condition and std::thread among them, and
+// neither may go while the thread runs: the condition's would wait for ever, the thread's end
+// the program. A quit stops the thread first; this stops it before them on any other exit() (the
+// toolkit's own, say). Registered at the first start, after the object was made, so it runs first.
+static void prvStopThreadAtExit() {
+    if (std::this_thread::get_id() != gBlittingThreadDelegate.thread.get_id()) fRenderStopThread();
+}
+
 void fRenderStartThread() {
+    static const bool registered = std::atexit(prvStopThreadAtExit) == 0;
+    (void)registered;
     fRenderStopThread();
     {
         std::lock_guard<std::mutex> hold(gBlitThreadLock);

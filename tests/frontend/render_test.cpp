@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <unistd.h>
 
 #include "qb_prefs.h"
 #include "qb_render.h"
@@ -208,6 +210,22 @@ TEST_F(Render, StopWakesAnIdleThreadAndRestartWorks) {
     fRenderStopThread();
     EXPECT_EQ(gFrameReady[1].load(), 0);
     EXPECT_EQ(gFrontVideoBuffer[1][256 * 191 + 255], 0x1234);
+}
+
+// exit() with the thread still waiting for a frame (as when the toolkit ends the program on its
+// own) ends the process: no destructor waits on the running thread. The alarm bounds a wait
+// that would otherwise last for ever, and ends the child with a signal instead of status 0.
+TEST_F(Render, ExitWithTheThreadRunningEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            fRenderStartThread();
+            // Long enough for the thread to be waiting on its condition.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(WindowSize, ContentFromScaleAndAspect) {
