@@ -206,6 +206,7 @@ uint8_t fAppCreate() {
     display_guard_begin();
     gApplication = new QBAppOverride(pArgc, pArgv.data());
     display_guard_end();
+    display_watch(fQuitDisplayLost);
     gApplication->setQuitOnLastWindowClosed(false);
     // The installed desktop entry and icon carry the program's name.
     QGuiApplication::setDesktopFileName(QString::fromStdString(prvProgramName()));

@@ -150,6 +150,28 @@ void prvRecentWrite() {
     settings_sync();
 }
 
+// Puts path first and writes the list; false when nothing changed.
+bool prvRecentPutFirst(const std::string &path, uint8_t refresh) {
+    if (path.empty()) return false;
+    for (int32_t n = 0; n < QB_RECENT_COUNT; n++) {
+        if (!pRecentValid[n] || pRecentURL[n] != path) continue;
+        if (!refresh) return false;
+        empty_slot(n);
+    }
+    prvRecentCompact();
+    for (int32_t n = QB_RECENT_COUNT - 1; n >= 1; n--) {
+        pRecentValid[n] = pRecentValid[n - 1];
+        pRecentURL[n] = pRecentURL[n - 1];
+        pRecentScreenshot[n] = pRecentScreenshot[n - 1];
+    }
+    pRecentValid[0] = 1;
+    pRecentURL[0] = path;
+    const uint8_t noThumbnails = gConfigParameters && gConfigParameters->no_recent_screenshots;
+    pRecentScreenshot[0] = (refresh && !noThumbnails) ? fCaptureImage(1) : QImage();
+    prvRecentWrite();
+    return true;
+}
+
 } // namespace
 
 void fRecentInit(void) {
@@ -177,25 +199,10 @@ void fRecentInit(void) {
 }
 
 void fRecentAdd(const std::string &path, uint8_t refresh) {
-    if (path.empty()) return;
-    for (int32_t n = 0; n < QB_RECENT_COUNT; n++) {
-        if (!pRecentValid[n] || pRecentURL[n] != path) continue;
-        if (!refresh) return;
-        empty_slot(n);
-    }
-    prvRecentCompact();
-    for (int32_t n = QB_RECENT_COUNT - 1; n >= 1; n--) {
-        pRecentValid[n] = pRecentValid[n - 1];
-        pRecentURL[n] = pRecentURL[n - 1];
-        pRecentScreenshot[n] = pRecentScreenshot[n - 1];
-    }
-    pRecentValid[0] = 1;
-    pRecentURL[0] = path;
-    const uint8_t noThumbnails = gConfigParameters && gConfigParameters->no_recent_screenshots;
-    pRecentScreenshot[0] = (refresh && !noThumbnails) ? fCaptureImage(1) : QImage();
-    prvRecentWrite();
-    prvRecentBuildMenu();
+    if (prvRecentPutFirst(path, refresh)) prvRecentBuildMenu();
 }
+
+void fRecentAddUnshown(const std::string &path) { prvRecentPutFirst(path, 1); }
 
 void fRecentClear(void) {
     for (int32_t n = 0; n < QB_RECENT_COUNT; n++) {

@@ -17,6 +17,9 @@ void fRecentInit(void);
 // already listed to the top, refresh 0 leaves a listed file where it is. An empty path does
 // nothing.
 void fRecentAdd(const std::string &path, uint8_t refresh);
+// As fRecentAdd(path, 1), the list written to the store, but the menu is left as it is: the way
+// out once the display is gone.
+void fRecentAddUnshown(const std::string &path);
 // Empties the list and the eighteen keys.
 void fRecentClear(void);
 // Opens the slot's file; when the console refuses it, its entry is removed.

@@ -54,12 +54,16 @@ void prvTitleChanged() {
 }
 
 // Ends a running recording; the file keeps its samples under a valid header.
-void prvRecordStop() {
-    if (!pSoundRecording) return;
+void prvRecordClose() {
     if (!wav_close(&pSoundRecordFile))
         fprintf(stderr, "Audio recording: closing the file failed (%s).\n",
                 strerror(pSoundRecordFile.lastError));
     pSoundRecording = 0;
+}
+
+void prvRecordStop() {
+    if (!pSoundRecording) return;
+    prvRecordClose();
     prvTitleChanged();
 }
 
@@ -255,6 +259,10 @@ void fSoundQuickRecord() {
     char placard[64];
     snprintf(placard, sizeof placard, "Quick Audio Recording (%.3i)", int(n));
     fDisplayPlacard(placard);
+}
+
+void fSoundFinishRecording() {
+    if (pSoundRecording) prvRecordClose();
 }
 
 uint8_t fSoundRecording() { return pSoundRecording; }

@@ -15,6 +15,9 @@ void fSoundCommitBuffer();
 uint8_t fSoundBacklogged(); // more than 4 buffers wait
 void fSoundToggleRecording();
 void fSoundQuickRecord();
+// Ends a running recording, its file closed under a valid header, without a word to the menu
+// or a placard: the way out once the display is gone.
+void fSoundFinishRecording();
 
 constexpr int32_t QB_SOUND_BUFFERS = 8;
 extern int16_t *gSoundBuffer[QB_SOUND_BUFFERS];

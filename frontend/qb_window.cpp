@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <cstring>
 
+#include "platform/settings.h"
 #include "qb_app.h"
 #include "qb_file.h"
 #include "qb_input.h"
@@ -223,4 +224,12 @@ void fWindowClose() {
 void fQuit() {
     if (gWindow) fWindowClose();
     fAppStop();
+}
+
+void fQuitDisplayLost() {
+    settings_set_report_hook(nullptr);
+    fRecentAddUnshown(gCurrentFileURL);
+    fRenderStopThread();
+    fSoundFinishRecording();
+    settings_sync();
 }

@@ -1,13 +1,26 @@
 // The display guard: a message handler for the span in which the application object opens the
-// display, and a check of the environment before it.
+// display, and a check of the environment before it. The display watch: a message handler
+// and an Xlib I/O error handler that stay for the rest of the run.
+//
+// The toolkit finds a broken X connection in its event dispatch and then warns and calls
+// exit(1); Xlib finds it inside any request (the OpenGL context's own, in the tick) and calls
+// its I/O error handler, whose default also calls exit(1). The watch sees the toolkit's warning
+// while the connection has an error, and takes over Xlib's handler, so that both ways end here
+// before exit() is reached.
 #include "display.h"
 
+#include <QGuiApplication>
 #include <QString>
 #include <QtGlobal>
 
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -43,7 +56,63 @@ bool prvSomeDisplayNamed() {
     return false;
 }
 
+// ---- the watch ----
+
+xcb_connection_t *pConnection = nullptr;
+void (*pLost)(void) = nullptr;
+QtMessageHandler pChained = nullptr;
+std::thread::id pWatchThread;
+std::atomic<bool> pEnding{false};
+
+bool prvConnectionBroken() { return pConnection && xcb_connection_has_error(pConnection) != 0; }
+
+void prvSayLost() {
+    const char *x = getenv("DISPLAY");
+    fprintf(stderr,
+            "ombrel: the connection to the display was lost (DISPLAY=%s); the program ends\n",
+            x ? x : "");
+    fflush(stderr);
+}
+
+// The one way out, taken once (pEnding): said, what a quit keeps is kept, and the process ends
+// at once. A warning while lost runs is only passed on.
+[[noreturn]] void prvEnd() {
+    prvSayLost();
+    if (pLost) pLost();
+    fflush(stdout);
+    fflush(stderr);
+    _exit(1);
+}
+
+bool prvOnWatchThread() { return std::this_thread::get_id() == pWatchThread; }
+
+void prvWatchMessage(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+    if (pChained)
+        pChained(type, context, text);
+    else
+        fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    if (prvOnWatchThread() && prvConnectionBroken() && !pEnding.exchange(true)) prvEnd();
+}
+
+int prvWatchIOError(Display *) {
+    // Xlib calls exit() when this returns. Only the main thread makes Xlib requests here (the
+    // OpenGL context); on another one, or once the end has begun, the process ends at once.
+    if (prvOnWatchThread() && !pEnding.exchange(true)) prvEnd();
+    if (!pEnding.exchange(true)) prvSayLost();
+    _exit(1);
+}
+
 } // namespace
+
+void display_watch(void (*lost)(void)) {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return;
+    pConnection = x11->connection();
+    pLost = lost;
+    pWatchThread = std::this_thread::get_id();
+    pChained = qInstallMessageHandler(prvWatchMessage);
+    XSetIOErrorHandler(prvWatchIOError);
+}
 
 void display_guard_begin(void) {
     if (!prvSomeDisplayNamed()) prvNoDisplay();

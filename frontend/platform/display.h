@@ -1,9 +1,17 @@
-// Opening the display. The toolkit aborts the program when it finds no display; between
-// display_guard_begin and display_guard_end that becomes one line on standard error, saying
-// that no display could be opened and how to name one, and exit status 1. The toolkit's own
-// messages of that span are held back and printed only when the display did open.
+// Opening the display, and watching it once open. The toolkit aborts the program when it finds no
+// display; between display_guard_begin and display_guard_end that becomes one line on standard
+// error, saying that no display could be opened and how to name one, and exit status 1. The
+// toolkit's own messages of that span are held back and printed only when the display did open.
 // Main thread, around the creation of the application object.
 #pragma once
 
 void display_guard_begin(void);
 void display_guard_end(void);
+
+// From here on, the connection to the X server breaking ends the program: whether the toolkit's
+// own check of the connection finds it or Xlib's I/O error handler does, one line on standard
+// error says that the display was lost, `lost` runs once on the main thread to keep what a quit
+// keeps (it must not touch the display), and the program ends with status 1 without running
+// the static destructors, since threads may still run. Both ways would otherwise end in exit().
+// Main thread, once the application object exists; nothing without an X11 connection.
+void display_watch(void (*lost)(void));

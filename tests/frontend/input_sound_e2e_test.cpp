@@ -2,7 +2,8 @@
 // XTEST (xdotool), the picture read back from the X server and the sound written by SDL's
 // disk driver. Holding P1 Up (the Up arrow) turns the input cartridge's screen from dark blue
 // to green; the tone cartridge's sound arrives in the audio file after the priming silence;
-// holding the quick-quit key (F4) ends the program with status 0.
+// holding the quick-quit key (F4) ends the program with status 0; an X server that goes away
+// under the program ends it with status 1, its recording and settings kept.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -223,6 +225,16 @@ class ProgramUnderXvfb : public testing::Test {
 
     // P1 Up held turns the input cartridge's picture green; released, blue again.
     void holdUpThenRelease();
+
+    // The X server goes away at once, as at a log-out; the test's own connection goes first, so
+    // that nothing of the test waits on a dead server.
+    void loseTheDisplay() {
+        XCloseDisplay(dpy);
+        dpy = nullptr;
+        kill(xvfb, SIGKILL);
+        ASSERT_GE(reap(xvfb, 5), 0);
+        xvfb = -1;
+    }
 };
 
 bool blue(const Rgb &c) { return c.b > 120 && c.b > c.g + 40 && c.b > c.r + 40; }
@@ -353,3 +365,99 @@ TEST_F(ProgramUnderXvfb, ToneArrivesAfterThePrimingSilence) {
     EXPECT_GT(hi, 4000);
     EXPECT_GT(changes, size_t(440)); // a 440 Hz square wave alone changes 880 times a second
 }
+
+namespace {
+
+// The text of a file, or "" when it cannot be read.
+std::string fileText(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// How often `needle` occurs in `text`.
+size_t occurrences(const std::string &text, const std::string &needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        n++;
+    return n;
+}
+
+// The value of `key` in an INI file as the settings store writes it, its key's characters
+// percent-escaped (":" as "%3A"); "" when the key is absent.
+std::string iniValue(const std::string &ini, const std::string &key) {
+    std::istringstream lines(ini);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string name = line.substr(0, eq);
+        for (size_t at; (at = name.find("%3A")) != std::string::npos;)
+            name.replace(at, 3, ":");
+        if (name == key) return line.substr(eq + 1);
+    }
+    return "";
+}
+
+const char *const DISPLAY_LOST = "ombrel: the connection to the display was lost";
+
+uint32_t le32(const std::string &bytes, size_t at) {
+    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+}
+
+} // namespace
+
+// The X server goes away (a log-out, a dropped forwarded display) while the game runs and a
+// quick audio recording (F5) is being written: the program says so once and ends within two
+// seconds with status 1, the recording's header matching its file and the recent list holding
+// the game with its thumbnail, as a quit leaves them.
+TEST_F(ProgramUnderXvfb, LosingTheDisplayEndsTheProgramAndKeepsTheRecording) {
+    start(OMBREL_CART_TONE);
+    const std::string wav = tmp + "/home/Desktop/tone.rom.000.wav";
+    key("key", "F5");
+    ASSERT_TRUE(waitFor(10, [&] { return fileText(wav).size() > 44 + 4 * 735 * 2; }))
+        << "no quick recording was written";
+    loseTheDisplay();
+    const int status = reap(program, 2.0);
+    ASSERT_GE(status, 0) << "the program was still running two seconds after its display went";
+    program = -1;
+    EXPECT_EQ(status, 1);
+
+    const std::string log = fileText(tmp + "/program.log");
+    EXPECT_EQ(occurrences(log, DISPLAY_LOST), 1u) << log;
+
+    const std::string bytes = fileText(wav);
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(bytes, 4), bytes.size() - 8) << "the RIFF size";
+    EXPECT_EQ(bytes.substr(36, 4), "data");
+    EXPECT_EQ(le32(bytes, 40), bytes.size() - 44) << "the data size";
+
+    const std::string ini = fileText(tmp + "/config/Quenlaven/Ombrel.ini");
+    EXPECT_EQ(iniValue(ini, "QB::Recent::Filepath0"), "file://" + std::string(OMBREL_CART_TONE));
+    EXPECT_FALSE(iniValue(ini, "QB::Recent::Screenshot0").empty())
+        << "the game's thumbnail, taken as the program ends\n"
+        << ini;
+}
+
+// Each way the broken connection can be found, alone: the toolkit's check in its event loop,
+// and Xlib's I/O error handler inside a request. Either ends the probe within two seconds with
+// status 1, having said so once and kept what a quit keeps once.
+class DisplayWatchUnderXvfb : public ProgramUnderXvfb,
+                              public testing::WithParamInterface<const char *> {};
+
+TEST_P(DisplayWatchUnderXvfb, EndsTheProgramOnce) {
+    const std::string log = tmp + "/program.log";
+    program = spawn({DISPLAY_WATCH_PROBE, GetParam()}, env(), log);
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(waitFor(20, [&] { return fileText(log).find("ready\n") != std::string::npos; }))
+        << fileText(log);
+    loseTheDisplay();
+    const int status = reap(program, 2.0);
+    ASSERT_GE(status, 0) << "the probe was still running two seconds after its display went";
+    program = -1;
+    EXPECT_EQ(status, 1) << fileText(log);
+    EXPECT_EQ(occurrences(fileText(log), DISPLAY_LOST), 1u) << fileText(log);
+    EXPECT_EQ(occurrences(fileText(log), "kept\n"), 1u) << fileText(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, DisplayWatchUnderXvfb, testing::Values("toolkit", "xlib"));
