@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,7 @@ namespace romcall {
 namespace {
 
 long cycles_of_last_call = 0;
+uint16_t lowest_sp = STACK_TOP; // the lowest the stack pointer went in the last call
 
 TesquinDate off_season() { return {6, 15}; }
 
@@ -39,8 +41,9 @@ Bytes stub_cartridge(const Header &h) {
     word(0x06, h.work_buffer);
     word(0x08, h.controller_map);
     word(0x0A, STUB_START);
-    for (size_t at = 0x0C; at < 0x21; at += 3) image[at] = 0xC9; // RET for each restart
-    image[0x21] = 0xED;                                           // RETN for the NMI
+    for (size_t at = 0x0C; at < 0x21; at += 3)
+        image[at] = 0xC9; // RET for each restart
+    image[0x21] = 0xED;   // RETN for the NMI
     image[0x22] = 0x45;
     image[STUB_START - 0x8000] = 0x18; // JR $
     image[STUB_START - 0x8000 + 1] = 0xFE;
@@ -81,10 +84,11 @@ void start(uint16_t address, const Registers &in) {
     z80_context.ix.w.l = in.ix;
     z80_context.iy.w.l = in.iy;
     z80_context.halted = 0;
-    const uint16_t sp = 0x73B9 - 2;
+    const uint16_t sp = STACK_TOP - 2;
     poke_word(sp, STOP);
     z80_context.sp.w.l = sp;
     z80_context.pc.w.l = address;
+    lowest_sp = sp;
 }
 
 // Runs until the PC reaches `until` or STOP, for at most `budget` cycles and at most
@@ -93,9 +97,17 @@ long steps(uint16_t until, long budget, long instructions = -1) {
     long used = 0;
     for (long n = 0; n != instructions && z80_context.pc.w.l != STOP &&
                      z80_context.pc.w.l != until && used < budget;
-         n++)
+         n++) {
         used += z80_run(1);
+        lowest_sp = std::min<uint16_t>(lowest_sp, z80_context.sp.w.l);
+    }
     return used;
+}
+
+void expect_stack_above_test_data(uint16_t address) {
+    EXPECT_GE(lowest_sp, STACK_LOWEST)
+        << "the routine at 0x" << std::hex << address << " took its stack down to 0x" << lowest_sp
+        << ", into the room for test data";
 }
 
 Registers registers() {
@@ -123,7 +135,8 @@ Registers call(uint16_t address, const Registers &in, long budget) {
     EXPECT_EQ(z80_context.pc.w.l, STOP)
         << "the routine at 0x" << std::hex << address << " did not return within " << std::dec
         << budget << " cycles";
-    EXPECT_EQ(z80_context.sp.w.l, 0x73B9) << "the routine returned with its stack balanced";
+    EXPECT_EQ(z80_context.sp.w.l, STACK_TOP) << "the routine returned with its stack balanced";
+    expect_stack_above_test_data(address);
     return out;
 }
 
@@ -131,6 +144,7 @@ Registers call_until(uint16_t address, uint16_t until, const Registers &in, long
     Registers out = run(address, until, in, budget);
     EXPECT_EQ(z80_context.pc.w.l, until)
         << "the routine at 0x" << std::hex << address << " did not reach 0x" << until;
+    expect_stack_above_test_data(address);
     return out;
 }
 
@@ -156,21 +170,25 @@ Registers call_interrupted(uint16_t address, long instruction, uint16_t handler,
     cycles_of_last_call = used;
     EXPECT_EQ(z80_context.pc.w.l, STOP)
         << "the routine at 0x" << std::hex << address << " did not return";
-    EXPECT_EQ(z80_context.sp.w.l, 0x73B9) << "the routine returned with its stack balanced";
+    EXPECT_EQ(z80_context.sp.w.l, STACK_TOP) << "the routine returned with its stack balanced";
+    expect_stack_above_test_data(address);
     return registers();
 }
 
 long last_cycles() { return cycles_of_last_call; }
 
 void poke(uint16_t address, std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) poke(address++, Bytes{b});
+    for (uint8_t b : bytes)
+        poke(address++, Bytes{b});
 }
 
 void poke(uint16_t address, const Bytes &bytes) {
     for (uint8_t b : bytes) {
         uint8_t *at = cpu_byte(address++);
-        if (at) *at = b;
-        else ADD_FAILURE() << "poke outside RAM and cartridge at 0x" << std::hex << address - 1;
+        if (at)
+            *at = b;
+        else
+            ADD_FAILURE() << "poke outside RAM and cartridge at 0x" << std::hex << address - 1;
     }
 }
 
@@ -190,17 +208,20 @@ uint16_t peek_word(uint16_t address) {
 
 Bytes peek(uint16_t address, size_t count) {
     Bytes out;
-    for (size_t i = 0; i < count; i++) out.push_back(peek(static_cast<uint16_t>(address + i)));
+    for (size_t i = 0; i < count; i++)
+        out.push_back(peek(static_cast<uint16_t>(address + i)));
     return out;
 }
 
 void set_vram(uint16_t address, const Bytes &bytes) {
-    for (size_t i = 0; i < bytes.size(); i++) vdp_vram[(address + i) & VDP_VRAM_MASK] = bytes[i];
+    for (size_t i = 0; i < bytes.size(); i++)
+        vdp_vram[(address + i) & VDP_VRAM_MASK] = bytes[i];
 }
 
 Bytes vram(uint16_t address, size_t count) {
     Bytes out;
-    for (size_t i = 0; i < count; i++) out.push_back(vdp_vram[(address + i) & VDP_VRAM_MASK]);
+    for (size_t i = 0; i < count; i++)
+        out.push_back(vdp_vram[(address + i) & VDP_VRAM_MASK]);
     return out;
 }
 

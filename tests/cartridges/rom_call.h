@@ -5,8 +5,11 @@
 // ROM's reset path has run and its variables are as a cartridge finds them. The stub's NMI
 // and restart vectors return at once; no frame runs during a call, so no NMI is taken (but see
 // call_interrupted).
-// Test data may be placed anywhere in work RAM below 0x73B0 (the call's stack lies just below
-// 0x73B9) or in the cartridge space 0x8100-0xFFEF.
+// Test data may be placed anywhere in work RAM below STACK_LOWEST or in the cartridge space
+// 0x8100-0xFFEF. The call's stack starts just below STACK_TOP; in these tests it goes down to
+// 0x7376 at the deepest (ENLARGE, which works on its patterns there; the other pattern
+// transforms reach 0x737A, PUTOBJ 0x7389, the sound engine 0x73AD, every other routine and an
+// interrupt's routine 0x73A5). A call whose stack goes below STACK_LOWEST fails the test.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +47,8 @@ struct Header {
 
 constexpr uint16_t STUB_START = 0x8100; // the stub cartridge's wait loop
 constexpr uint16_t STOP = 0xFFF0;       // the return address pushed for a call
+constexpr uint16_t STACK_TOP = 0x73B9;  // the stack pointer before the return address's push
+constexpr uint16_t STACK_LOWEST = 0x7376;
 
 // Inserts the stub cartridge with these header pointers and runs the reset path into it.
 void power_on(const Header &header = {});

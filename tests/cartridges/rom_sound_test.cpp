@@ -168,7 +168,7 @@ TEST_P(SoundSong, ReachesTheChipFrameByFrame) {
     areas_base = AREAS;
 }
 
-// Work RAM 0x7000-0x737F, clear of the call's stack (the engine's calls reach down to 0x73AF).
+// Work RAM 0x7000-0x737F, clear of the call's stack (the engine's calls reach down to 0x73AD).
 constexpr uint16_t RAM = 0x7000, RAM_WATCHED = 0x380;
 
 // The addresses of that RAM that differ from `before`, other than the three areas and the
