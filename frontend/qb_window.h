@@ -21,14 +21,14 @@ void fWindowSetMinSize();
 // correction and the menu bar), keeping its top-left corner. Nothing without a window.
 void fWindowFollowScaler();
 uint8_t fWindowIsKey();
-void fQuit(); // teardown when a window exists, then the event loop stops
+void fQuit();             // teardown when a window exists, then the event loop stops
+uint8_t fNetworkActive(); // always 0: no network play
 // The display has gone (platform/display.h calls it, then ends the program): what fQuit keeps is
 // kept (the game first in the recent list with a new thumbnail, a running recording finished,
 // the settings written) and the scaling thread stopped, but nothing needing the display is
 // tried: no OpenGL, window, menu, placard or alert. The settings' report hook is taken away, so
 // a failed write is said on standard error alone.
 void fQuitDisplayLost();
-uint8_t fNetworkActive(); // always 0: no network play
 
 // Content size for a scale of blitterSize over a width × height frame: height from
 // QB::Video::AspectRatio (1: 4:3 of the width, 2: 16:9, else the scaled frame height).

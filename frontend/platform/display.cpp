@@ -87,10 +87,7 @@ void prvSayLost() {
 bool prvOnWatchThread() { return std::this_thread::get_id() == pWatchThread; }
 
 void prvWatchMessage(QtMsgType type, const QMessageLogContext &context, const QString &text) {
-    if (pChained)
-        pChained(type, context, text);
-    else
-        fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    pChained(type, context, text); // the toolkit's own handler when none was installed
     if (prvOnWatchThread() && prvConnectionBroken() && !pEnding.exchange(true)) prvEnd();
 }
 

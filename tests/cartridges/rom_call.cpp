@@ -41,9 +41,8 @@ Bytes stub_cartridge(const Header &h) {
     word(0x06, h.work_buffer);
     word(0x08, h.controller_map);
     word(0x0A, STUB_START);
-    for (size_t at = 0x0C; at < 0x21; at += 3)
-        image[at] = 0xC9; // RET for each restart
-    image[0x21] = 0xED;   // RETN for the NMI
+    for (size_t at = 0x0C; at < 0x21; at += 3) image[at] = 0xC9; // RET for each restart
+    image[0x21] = 0xED;                                           // RETN for the NMI
     image[0x22] = 0x45;
     image[STUB_START - 0x8000] = 0x18; // JR $
     image[STUB_START - 0x8000 + 1] = 0xFE;
@@ -178,17 +177,14 @@ Registers call_interrupted(uint16_t address, long instruction, uint16_t handler,
 long last_cycles() { return cycles_of_last_call; }
 
 void poke(uint16_t address, std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes)
-        poke(address++, Bytes{b});
+    for (uint8_t b : bytes) poke(address++, Bytes{b});
 }
 
 void poke(uint16_t address, const Bytes &bytes) {
     for (uint8_t b : bytes) {
         uint8_t *at = cpu_byte(address++);
-        if (at)
-            *at = b;
-        else
-            ADD_FAILURE() << "poke outside RAM and cartridge at 0x" << std::hex << address - 1;
+        if (at) *at = b;
+        else ADD_FAILURE() << "poke outside RAM and cartridge at 0x" << std::hex << address - 1;
     }
 }
 
@@ -208,20 +204,17 @@ uint16_t peek_word(uint16_t address) {
 
 Bytes peek(uint16_t address, size_t count) {
     Bytes out;
-    for (size_t i = 0; i < count; i++)
-        out.push_back(peek(static_cast<uint16_t>(address + i)));
+    for (size_t i = 0; i < count; i++) out.push_back(peek(static_cast<uint16_t>(address + i)));
     return out;
 }
 
 void set_vram(uint16_t address, const Bytes &bytes) {
-    for (size_t i = 0; i < bytes.size(); i++)
-        vdp_vram[(address + i) & VDP_VRAM_MASK] = bytes[i];
+    for (size_t i = 0; i < bytes.size(); i++) vdp_vram[(address + i) & VDP_VRAM_MASK] = bytes[i];
 }
 
 Bytes vram(uint16_t address, size_t count) {
     Bytes out;
-    for (size_t i = 0; i < count; i++)
-        out.push_back(vdp_vram[(address + i) & VDP_VRAM_MASK]);
+    for (size_t i = 0; i < count; i++) out.push_back(vdp_vram[(address + i) & VDP_VRAM_MASK]);
     return out;
 }
 

@@ -18,10 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tests/cartridges/test_cartridges.h"
+#include "wav_file.h"
 
 extern char **environ;
 
@@ -82,6 +83,37 @@ int reap(pid_t pid, double seconds) {
     return result;
 }
 
+// The text of a file, or "" when it cannot be read.
+std::string fileText(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// How often `needle` occurs in `text`.
+size_t occurrences(const std::string &text, const std::string &needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        n++;
+    return n;
+}
+
+// The value of `key` in an INI file as the settings store writes it, its key's characters
+// percent-escaped (":" as "%3A"); "" when the key is absent.
+std::string iniValue(const std::string &ini, const std::string &key) {
+    std::istringstream lines(ini);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string name = line.substr(0, eq);
+        for (size_t at; (at = name.find("%3A")) != std::string::npos;)
+            name.replace(at, 3, ":");
+        if (name == key) return line.substr(eq + 1);
+    }
+    return "";
+}
+
+const char *const DISPLAY_LOST = "ombrel: the connection to the display was lost";
+
 struct Rgb {
     int r = 0, g = 0, b = 0;
 };
@@ -130,12 +162,7 @@ class ProgramUnderXvfb : public testing::Test {
             kill(program, SIGKILL);
             reap(program, 5);
         }
-        if (HasFailure()) {
-            std::ifstream log(tmp + "/program.log");
-            std::string text((std::istreambuf_iterator<char>(log)),
-                             std::istreambuf_iterator<char>());
-            printf("program output:\n%s\n", text.c_str());
-        }
+        if (HasFailure()) printf("program output:\n%s\n", fileText(tmp + "/program.log").c_str());
         if (dpy) XCloseDisplay(dpy);
         if (xvfb > 0) {
             kill(xvfb, SIGTERM);
@@ -366,46 +393,6 @@ TEST_F(ProgramUnderXvfb, ToneArrivesAfterThePrimingSilence) {
     EXPECT_GT(changes, size_t(440)); // a 440 Hz square wave alone changes 880 times a second
 }
 
-namespace {
-
-// The text of a file, or "" when it cannot be read.
-std::string fileText(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-// How often `needle` occurs in `text`.
-size_t occurrences(const std::string &text, const std::string &needle) {
-    size_t n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-        n++;
-    return n;
-}
-
-// The value of `key` in an INI file as the settings store writes it, its key's characters
-// percent-escaped (":" as "%3A"); "" when the key is absent.
-std::string iniValue(const std::string &ini, const std::string &key) {
-    std::istringstream lines(ini);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string name = line.substr(0, eq);
-        for (size_t at; (at = name.find("%3A")) != std::string::npos;)
-            name.replace(at, 3, ":");
-        if (name == key) return line.substr(eq + 1);
-    }
-    return "";
-}
-
-const char *const DISPLAY_LOST = "ombrel: the connection to the display was lost";
-
-uint32_t le32(const std::string &bytes, size_t at) {
-    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
-}
-
-} // namespace
-
 // The X server goes away (a log-out, a dropped forwarded display) while the game runs and a
 // quick audio recording (F5) is being written: the program says so once and ends within two
 // seconds with status 1, the recording's header matching its file and the recent list holding
@@ -425,12 +412,7 @@ TEST_F(ProgramUnderXvfb, LosingTheDisplayEndsTheProgramAndKeepsTheRecording) {
     const std::string log = fileText(tmp + "/program.log");
     EXPECT_EQ(occurrences(log, DISPLAY_LOST), 1u) << log;
 
-    const std::string bytes = fileText(wav);
-    ASSERT_GE(bytes.size(), 44u);
-    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-    EXPECT_EQ(le32(bytes, 4), bytes.size() - 8) << "the RIFF size";
-    EXPECT_EQ(bytes.substr(36, 4), "data");
-    EXPECT_EQ(le32(bytes, 40), bytes.size() - 44) << "the data size";
+    EXPECT_TRUE(readWav(wav).valid) << "the recording's RIFF and data sizes match its file";
 
     const std::string ini = fileText(tmp + "/config/Quenlaven/Ombrel.ini");
     EXPECT_EQ(iniValue(ini, "QB::Recent::Filepath0"), "file://" + std::string(OMBREL_CART_TONE));
@@ -455,9 +437,10 @@ TEST_P(DisplayWatchUnderXvfb, EndsTheProgramOnce) {
     const int status = reap(program, 2.0);
     ASSERT_GE(status, 0) << "the probe was still running two seconds after its display went";
     program = -1;
-    EXPECT_EQ(status, 1) << fileText(log);
-    EXPECT_EQ(occurrences(fileText(log), DISPLAY_LOST), 1u) << fileText(log);
-    EXPECT_EQ(occurrences(fileText(log), "kept\n"), 1u) << fileText(log);
+    const std::string out = fileText(log);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_EQ(occurrences(out, DISPLAY_LOST), 1u) << out;
+    EXPECT_EQ(occurrences(out, "kept\n"), 1u) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWay, DisplayWatchUnderXvfb, testing::Values("toolkit", "xlib"));
