@@ -267,6 +267,7 @@ uint32_t fRenderChooseShownSet() {
     fRenderWaitThread();
     if (!gFrameReady[1].load(std::memory_order_acquire)) return 1;
     if (!gFrameReady[0].load(std::memory_order_acquire)) return 0;
-    // Neither frame was taken yet: front buffer 1 still holds a finished older image.
-    return 1;
+    // Neither frame was taken yet: the thread, once it wakes, scales into both front buffers,
+    // so neither may be read now.
+    return QB_NO_SHOWN_SET;
 }

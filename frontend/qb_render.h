@@ -102,6 +102,9 @@ void fRenderSetSwapInterval();
 // then swaps), 0 when the draw was skipped.
 uint8_t fRenderDraw();
 
-// Which front buffer fRenderDraw shows: the newest finished one (waits for a scale in
-// progress when both sets are still waiting).
+// Which front buffer fRenderDraw shows: the newest finished one, that is one whose set is not
+// flagged ready (waits for a scale in progress when both sets are still waiting). When both
+// stay flagged the thread may scale into either at any moment: QB_NO_SHOWN_SET, and the draw
+// is skipped, so the view keeps its last picture.
+constexpr uint32_t QB_NO_SHOWN_SET = 2;
 uint32_t fRenderChooseShownSet();

@@ -125,6 +125,7 @@ uint8_t fRenderDraw() {
         pTextureHeight != gFrontVideoHeight)
         return 0;
     const uint32_t set = fRenderChooseShownSet();
+    if (set == QB_NO_SHOWN_SET) return 0;
     const GLfloat fw = GLfloat(gFrontVideoWidth), fh = GLfloat(gFrontVideoHeight);
     const GLfloat vw = GLfloat(gViewWidth), vh = GLfloat(gViewHeight);
 

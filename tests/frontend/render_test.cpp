@@ -92,17 +92,54 @@ TEST_F(Render, SizeChangeRebuildsTexturesTypeChangeRedraws) {
     EXPECT_EQ(gSkipDrawCount, 2);
 }
 
+// A set still flagged ready may be scaled at any moment, so its front buffer is never shown;
+// with both flagged, nothing is.
 TEST_F(Render, ShownSetIsTheNewestFinishedOne) {
     struct {
         uint8_t ready0, ready1;
         uint32_t shown;
-    } cases[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 1}, {1, 1, 1}};
+    } cases[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 1}, {1, 1, QB_NO_SHOWN_SET}};
     for (auto &c : cases) {
         gFrameReady[0] = c.ready0;
         gFrameReady[1] = c.ready1;
         EXPECT_EQ(fRenderChooseShownSet(), c.shown) << int(c.ready0) << int(c.ready1);
     }
     gFrameReady[0] = gFrameReady[1] = 0;
+}
+
+// The draw's side against the running thread: both sets handed over before the thread has
+// woken, the set to show chosen, the thread signalled, then the chosen front buffer read as the
+// upload reads it. Under ThreadSanitizer a buffer read while the thread scales into it is
+// reported as a race.
+TEST_F(Render, NoFrontBufferIsReadWhileTheThreadMayScaleIt) {
+    fRenderStartThread();
+    // One frame through the thread: once its flag is clear and the lock is free again, the
+    // thread is back waiting on its condition.
+    fRenderFrameReady(0);
+    fRenderSignalThread();
+    for (int spin = 0; spin < 2000 && gFrameReady[0].load(); spin++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(gFrameReady[0].load());
+    fRenderWaitThread();
+
+    for (uint32_t i = 0; i < 2; i++) {
+        for (size_t p = 0; p < 256 * 192; p++)
+            gBackVideoBuffer[i][p] = Pixel555(0x1234 + i);
+        fRenderFrameReady(i);
+    }
+    const uint32_t shown = fRenderChooseShownSet();
+    fRenderSignalThread();
+    uint32_t sum = 0;
+    if (shown != QB_NO_SHOWN_SET)
+        for (size_t p = 0; p < size_t(gFrontVideoWidth) * gFrontVideoHeight; p++)
+            sum += gFrontVideoBuffer[shown][p];
+    for (int spin = 0; spin < 2000 && (gFrameReady[0].load() || gFrameReady[1].load()); spin++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    fRenderStopThread();
+    EXPECT_EQ(shown, QB_NO_SHOWN_SET) << "front buffer " << shown << " read, sum " << sum;
+    // Both frames were scaled all the same.
+    EXPECT_EQ(gFrameReady[0].load() + gFrameReady[1].load(), 0);
+    EXPECT_EQ(gFrontVideoBuffer[1][256 * 191 + 255], 0x1235);
 }
 
 // The drawing uploads a front buffer again only when its serial moved: every scale into a set
@@ -178,7 +215,8 @@ TEST_F(Render, ThreadScalesEveryFrameWholeThroughChangesAndStops) {
             for (int spin = 0; spin < 500 && gFrameReady[index].load(); spin++)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             const uint32_t shown = fRenderChooseShownSet();
-            if (!gFrameReady[shown].load() && gFrontVideoBuffer[shown][0] != 0) {
+            if (shown != QB_NO_SHOWN_SET && !gFrameReady[shown].load() &&
+                gFrontVideoBuffer[shown][0] != 0) {
                 checked++;
                 if (!uniform(gFrontVideoBuffer[shown], gFrontVideoWidth, gFrontVideoHeight)) torn++;
             }
