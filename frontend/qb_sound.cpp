@@ -53,18 +53,23 @@ void prvTitleChanged() {
     if (pRecordMenuHook) pRecordMenuHook(fSoundRecordMenuTitle());
 }
 
-// Ends a running recording; the file keeps its samples under a valid header.
-void prvRecordClose() {
-    if (!wav_close(&pSoundRecordFile))
+// Ends a running recording; the file keeps its samples under a valid header. 0 when the
+// closing write failed (said on standard error).
+uint8_t prvRecordClose() {
+    const uint8_t closed = wav_close(&pSoundRecordFile);
+    if (!closed)
         fprintf(stderr, "Audio recording: closing the file failed (%s).\n",
                 strerror(pSoundRecordFile.lastError));
     pSoundRecording = 0;
+    return closed;
 }
 
-void prvRecordStop() {
-    if (!pSoundRecording) return;
-    prvRecordClose();
+// 0 when a running recording could not be closed cleanly.
+uint8_t prvRecordStop() {
+    if (!pSoundRecording) return 1;
+    const uint8_t closed = prvRecordClose();
     prvTitleChanged();
+    return closed;
 }
 
 // Creates the recording's file and starts recording; on failure says so and stays off.
@@ -234,8 +239,7 @@ void fSoundToggleRecording() {
 
 void fSoundQuickRecord() {
     if (pSoundRecording) {
-        fSoundToggleRecording();
-        fDisplayPlacard("Recording Finished");
+        fDisplayPlacard(prvRecordStop() ? "Recording Finished" : "Recording Stopped: Write Error");
         return;
     }
     std::string desktop;

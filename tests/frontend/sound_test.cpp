@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
@@ -385,6 +387,34 @@ TEST_F(SoundRing, QuickRecordNumbersTheDesktopFiles) {
     gCurrentFileURL.clear();
     fSoundQuickRecord();
     EXPECT_TRUE(exists(dir + "/Untitled.000.wav"));
+}
+
+// Closing is the recording's last write (the header's sizes): when it fails, the quick key
+// says so as a failed write does, not that the recording finished.
+TEST_F(SoundRing, AFailedCloseIsNoFinishedRecording) {
+    fSoundQuickRecord();
+    ASSERT_TRUE(fSoundRecording());
+    // The recording's descriptor, found by its file, is made read-only behind its back.
+    const std::string path = dir + "/Game.col.000.wav";
+    int fd = -1;
+    DIR *fds = opendir("/proc/self/fd");
+    ASSERT_NE(fds, nullptr);
+    while (dirent *e = readdir(fds)) {
+        char target[4096];
+        const std::string link = std::string("/proc/self/fd/") + e->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, size_t(n)) == path) fd = atoi(e->d_name);
+    }
+    closedir(fds);
+    ASSERT_GE(fd, 0);
+    const int readOnly = open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(dup2(readOnly, fd), fd);
+    close(readOnly);
+    pPlacards.clear();
+    fSoundQuickRecord();
+    EXPECT_FALSE(fSoundRecording());
+    EXPECT_EQ(pPlacards, std::vector<std::string>{"Recording Stopped: Write Error"});
+    EXPECT_EQ(pTitle, "Start Recording Audio...");
 }
 
 TEST_F(SoundRing, AFileThatCannotBeCreatedDoesNotStart) {
