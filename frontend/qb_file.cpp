@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -121,9 +122,39 @@ std::string state_write_problem(const std::string &path) {
     if (!S_ISDIR(st.st_mode)) return "Its folder cannot be used: " + error_text(ENOTDIR) + ".";
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         return "Its folder cannot be written to: " + error_text(errno) + ".";
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t limit = name_max > 0 ? size_t(name_max) : size_t(NAME_MAX);
+    if (name.size() > limit)
+        return "Its name is " + std::to_string(name.size()) + " bytes long, more than the " +
+               std::to_string(limit) + " the system takes.";
+    // The save writes a temporary file beside it first, named after it with ".tmp-", the
+    // process number, "-" and a serial number (see panels_is_save_temporary).
+    if (name.size() + strlen(".tmp-") + std::to_string(getpid()).size() + 2 > limit)
+        return "Its name is " + std::to_string(name.size()) +
+               " bytes long: with the suffix of the temporary file a save writes first, it passes "
+               "the " +
+               std::to_string(limit) + " bytes the system takes.";
     if (lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || access(path.c_str(), W_OK) != 0))
         return "The file there cannot be replaced.";
     return "It could not be written completely; the disk may be full.";
+}
+
+// A quick key while there is no quick state path. With a game running (the console enables the
+// state command) that is a failure, said with the placard and, on standard error, why: the
+// cartridge came from standard input, which names no file, or the output folder is unavailable.
+// Without a game the key does nothing.
+void quick_state_unavailable(uint32_t code, const char *what, const char *placard) {
+    if (!gConfigParameters->handle_menuupdate ||
+        !gConfigParameters->handle_menuupdate(code, fWindowExists(), fNetworkActive()))
+        return;
+    if (gCurrentFileURL.empty())
+        fprintf(stderr, "%s: a cartridge from standard input has no quick state; the Options "
+                        "menu's state commands can be used instead.\n", what);
+    else
+        fprintf(stderr, "%s: the game has no quick state, as its Saved States folder is "
+                        "unavailable.\n", what);
+    fDisplayPlacard(placard);
 }
 
 // Why a state could not be restored from path.
@@ -293,20 +324,30 @@ void fFileFreezePanel(void) {
 
 void fFileQuickFreeze(void) {
     QB_ASSERT(gConfigParameters->handle_freeze);
-    // A path refused for its length is said; without a game loaded nothing happens.
+    if (!gConfigParameters->handle_freeze) return;
+    // A path refused for its length was said when it was set.
     if (!gFreezePath[0] && pFreezePathTooLong)
         fDisplayPlacard("Quick Freeze Failed: Path Too Long");
-    if (!gConfigParameters->handle_freeze || !gFreezePath[0]) return;
-    int32_t ok = gConfigParameters->handle_freeze(quick_state_path().c_str());
-    fDisplayPlacard(ok ? "Quick Freeze" : "Quick Freeze Failed");
+    else if (!gFreezePath[0])
+        quick_state_unavailable(QB_STD_FREEZE, "Quick freeze", "Quick Freeze Failed");
+    if (!gFreezePath[0]) return;
+    const std::string state = quick_state_path();
+    if (gConfigParameters->handle_freeze(state.c_str())) {
+        fDisplayPlacard("Quick Freeze");
+        return;
+    }
+    fprintf(stderr, "Quick freeze: %s: %s\n", state.c_str(), state_write_problem(state).c_str());
+    fDisplayPlacard("Quick Freeze Failed");
 }
 
 void fFileQuickDefrost(void) {
     QB_ASSERT(gConfigParameters->handle_defrost);
-    // A path refused for its length is said; without a game loaded nothing happens.
+    if (!gConfigParameters->handle_defrost) return;
     if (!gFreezePath[0] && pFreezePathTooLong)
         fDisplayPlacard("Quick Defrost Failed: Path Too Long");
-    if (!gConfigParameters->handle_defrost || !gFreezePath[0]) return;
+    else if (!gFreezePath[0])
+        quick_state_unavailable(QB_STD_DEFROST, "Quick defrost", "Quick Defrost Failed");
+    if (!gFreezePath[0]) return;
     // A state saved under the file's name alone, as quick states were named before they were
     // keyed by the cartridge, is read while the cartridge has none of its own.
     std::string state = quick_state_path();

@@ -41,7 +41,9 @@ std::string fFileImageProblem(int32_t loaded, size_t length);
 uint8_t fFileFilterAccepts(const char *path);
 
 // The quick keys (main loop): with a freeze path, freeze or defrost it and show a placard that
-// says whether it worked; without one (no game loaded) nothing happens.
+// says whether it worked (a freeze that failed says why on standard error). Without one, while
+// a game runs (a cartridge from standard input), the failed placard and the reason on standard
+// error; without a game nothing happens.
 // Each cartridge has a quick state of its own, keyed by its image's checksum (see
 // fFileSetImageCRC) beside the file name of the freeze path; a state under the freeze path itself
 // (the file's name alone) is defrosted while the cartridge has none of its own.

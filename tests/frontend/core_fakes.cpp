@@ -60,6 +60,7 @@ void fWindowClose() {
     gFake.represented = "<none>";
 }
 uint8_t fWindowExists() { return gFake.window; }
+uint8_t fNetworkActive() { return 0; }
 void fWindowSetRepresentedURL(const char *path) { gFake.represented = path ? path : "<none>"; }
 void fWindowSetMinSize() { gFake.calls.push_back("fWindowSetMinSize"); }
 void fRenderSetVideoSize(uint32_t width, uint32_t height) {

@@ -205,3 +205,56 @@ TEST_F(StateFiles, EachCartridgeHasItsOwnQuickState) {
     EXPECT_EQ(std::count(placards.begin(), placards.end(), "Quick Freeze"), 3);
     fFileClose();
 }
+
+// A quick freeze that fails says why on standard error. Here the cartridge's name is one the
+// system takes, but the state's name (the name, the image's checksum and ".frz") and the
+// temporary file the save writes first pass the 255 bytes a file name may have.
+TEST_F(StateFiles, AFailedQuickFreezeSaysWhy) {
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    tesquin_qb_fill_config();
+    gConfigParameters = &tesquin_config;
+    const std::string name = std::string(236, 'g') + ".rom";
+    const fs::path cartridge = dir / name;
+    std::ofstream(cartridge, std::ios::binary) << "\x55\xAA" + std::string(4094, '\1');
+    ASSERT_EQ(fFileOpenURL(cartridge.c_str()), 1);
+    testing::internal::CaptureStderr();
+    fFileQuickFreeze();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(gFake.placards, ElementsAre("Quick Freeze Failed"));
+    EXPECT_THAT(said, testing::HasSubstr("Quick freeze: " + (dir / "data").string() +
+                                         "/Quenlaven/Ombrel/Saved States/" + name + "."));
+    EXPECT_THAT(said, testing::HasSubstr(": Its name is 253 bytes long"));
+    fFileClose();
+}
+
+// A cartridge from standard input names no file, so its game has no quick state path: the
+// quick keys say that they failed, and why on standard error. Once it is closed they do nothing.
+TEST_F(StateFiles, QuickKeysFailForACartridgeFromStandardInput) {
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    tesquin_qb_fill_config();
+    gConfigParameters = &tesquin_config;
+    const std::string image = "\x55\xAA" + std::string(4094, '\1');
+    int feed[2];
+    ASSERT_EQ(pipe(feed), 0);
+    ASSERT_EQ(write(feed[1], image.data(), image.size()), ssize_t(image.size()));
+    close(feed[1]);
+    const int stdin_kept = dup(STDIN_FILENO);
+    dup2(feed[0], STDIN_FILENO);
+    close(feed[0]);
+    tesquin_qb_load_stdin();
+    dup2(stdin_kept, STDIN_FILENO);
+    close(stdin_kept);
+
+    testing::internal::CaptureStderr();
+    fFileQuickFreeze();
+    fFileQuickDefrost();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(gFake.placards, ElementsAre("Quick Freeze Failed", "Quick Defrost Failed"));
+    EXPECT_THAT(said, testing::HasSubstr("Quick freeze: a cartridge from standard input"));
+    EXPECT_THAT(said, testing::HasSubstr("Quick defrost: a cartridge from standard input"));
+    fFileClose();
+    gFake.placards.clear();
+    fFileQuickFreeze();
+    fFileQuickDefrost();
+    EXPECT_TRUE(gFake.placards.empty());
+}
