@@ -17,8 +17,10 @@
 
 #include "platform/folders.h"
 #include "platform/panels.h"
+#include "platform/settings.h"
 #include "platform/xattr.h"
 #include "qb_main.h"
+#include "qb_prefs.h"
 #include "qb_recent.h"
 #include "qb_window.h"
 
@@ -138,6 +140,32 @@ std::string state_write_problem(const std::string &path) {
     if (lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || access(path.c_str(), W_OK) != 0))
         return "The file there cannot be replaced.";
     return "It could not be written completely; the disk may be full.";
+}
+
+// The product's output folder of that index under the user's data folder base.
+std::string output_folder(const std::string &base, int32_t folder) {
+    return base + "/Quenlaven/" + gConfigParameters->app_name + "/" +
+           gConfigParameters->output_folders[folder];
+}
+
+// The folder the Freeze and Defrost panels start in: the one last used for game states while
+// it is still a folder, else the Saved States folder (output folder 0, made when missing), else
+// none (the toolkit's choice).
+std::string state_panel_folder() {
+    const std::string last = fPrefsGetString(QB_PREF_STATE_FOLDER);
+    if (!last.empty() && folders_is_dir(last)) return last;
+    std::string base;
+    if (!gConfigParameters->output_folders || !gConfigParameters->output_folders[0] ||
+        !folders_user_data(base))
+        return "";
+    const std::string saved = output_folder(base, 0);
+    return folders_make_path(saved) ? saved : "";
+}
+
+// Keeps the folder of a state chosen in a panel for the next panel, also across runs.
+void remember_state_folder(const std::string &chosen) {
+    fPrefsSetString(QB_PREF_STATE_FOLDER, parent_folder(chosen).c_str());
+    settings_sync();
 }
 
 // A quick key while there is no quick state path. With a game running (the console enables the
@@ -302,8 +330,11 @@ void fFileDefrostPanel(void) {
         return;
     }
     OpenPanelOptions options{"Defrost Game State", nullptr, nullptr};
+    const std::string folder = state_panel_folder();
+    options.folder = folder.c_str();
     std::string path;
     if (!panels_open(options, path)) return;
+    remember_state_folder(path);
     const std::string state = folders_resolve(path);
     if (!gConfigParameters->handle_defrost(state.c_str()))
         file_alert("The game state \u201C%s\u201D could not be restored.", state,
@@ -314,8 +345,11 @@ void fFileFreezePanel(void) {
     QB_ASSERT(gConfigParameters->handle_freeze);
     if (!gConfigParameters->handle_freeze) return;
     SavePanelOptions options{"Freeze Game State", "Game State.frz", "frz"};
+    const std::string folder = state_panel_folder();
+    options.folder = folder.c_str();
     std::string path;
     if (!panels_save(options, path)) return;
+    remember_state_folder(path);
     const std::string state = folders_resolve(path);
     if (!gConfigParameters->handle_freeze(state.c_str()))
         file_alert("The game state \u201C%s\u201D could not be saved.", state,
@@ -376,8 +410,7 @@ const char *fGetOutput(int32_t folder, const char *extension) {
     QB_ASSERT(folder >= 0 && folder < count);
     if (folder < 0 || folder >= count) return nullptr;
 
-    std::string dir = base + "/Quenlaven/" + gConfigParameters->app_name + "/" +
-                      gConfigParameters->output_folders[folder];
+    std::string dir = output_folder(base, folder);
     if (!folders_make_path(dir)) {
         fHeadsUpAlert("Unable to create the Quenlaven directory under Application Support. "
                       "Quick states and other output files are unavailable.",

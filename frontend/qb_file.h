@@ -23,6 +23,8 @@ extern char gFreezePath[QB_FREEZE_PATH_SIZE];
 void fFileOpenPanel(void);
 uint8_t fFileOpenURL(const char *path); // 1 when the console opened it
 void fFileClose(void);
+// The state panels start in the folder a state was last chosen in (QB::Files::StateFolder, kept
+// across runs) while it is a folder, else in the Saved States folder.
 void fFileDefrostPanel(void);
 void fFileFreezePanel(void);
 

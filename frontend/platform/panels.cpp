@@ -113,6 +113,7 @@ bool panels_open(const OpenPanelOptions &options, std::string &path) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     dialog.setSizeGripEnabled(true);
+    if (options.folder && *options.folder) dialog.setDirectory(QString::fromUtf8(options.folder));
     // The dialog takes ownership of the proxy.
     dialog.setProxyModel(new FilterProxy(options.filter));
     if (options.customise) options.customise(&dialog);
@@ -166,6 +167,7 @@ bool panels_save(const SavePanelOptions &options, std::string &path) {
         dialog.setDefaultSuffix(QString::fromUtf8(options.extension));
         dialog.setNameFilter(QString("*.") + QString::fromUtf8(options.extension));
     }
+    if (options.folder && *options.folder) dialog.setDirectory(QString::fromUtf8(options.folder));
     if (options.proposed_name) dialog.selectFile(QString::fromUtf8(options.proposed_name));
     // A name with another extension gets the panel's own added; declining to replace the file
     // that names shows the panel again.

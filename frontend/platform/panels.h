@@ -11,12 +11,14 @@ struct OpenPanelOptions {
     const char *message;            // title text
     PanelFilter filter;             // nullptr: every file enabled
     void (*customise)(void *panel); // called with the panel before it runs, or nullptr
+    const char *folder = nullptr;   // the folder it starts in; nullptr or "": the toolkit's
 };
 
 struct SavePanelOptions {
     const char *message;
     const char *proposed_name;
-    const char *extension; // the one allowed extension, without its dot
+    const char *extension;        // the one allowed extension, without its dot
+    const char *folder = nullptr; // the folder it starts in; nullptr or "": the toolkit's
 };
 
 // The open panel is read-only: it offers no new folder, rename or delete. It never lists the

@@ -14,6 +14,7 @@
 #include "console/tesquin_qb.h"
 #include "core_fakes.h"
 #include "platform/panels.h"
+#include "platform/settings.h"
 #include "platform/xattr.h"
 #include "qb_file.h"
 #include "qb_main.h"
@@ -58,6 +59,9 @@ class Files : public testing::Test {
         char tmpl[] = "/tmp/ombrel-files-XXXXXX";
         dir = fs::canonical(mkdtemp(tmpl));
         setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        // The state panels keep their folder in the settings: a store of this case's own.
+        settings_close();
+        settings_open_file((dir / "settings.ini").c_str());
         fake_reset();
         gConsole = FakeConsole{};
         cfg = QBConfigParameters{};
@@ -76,7 +80,10 @@ class Files : public testing::Test {
         a = file("A.col", "\xAA\x55");
         b = file("B.col", "\x55\xAA");
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        settings_close();
+        fs::remove_all(dir);
+    }
     std::string file(const char *name, const std::string &bytes) {
         fs::path p = dir / name;
         std::ofstream(p, std::ios::binary) << bytes;
@@ -377,6 +384,55 @@ TEST_F(Files, PanelsHandTheChosenFileToTheRightCallback) {
         EXPECT_EQ(gPanels, c.panels);
         EXPECT_EQ(gConsole.log, c.console);
     }
+    panels_set_hooks(nullptr, nullptr);
+}
+
+namespace {
+std::vector<std::string> gStartedIn;
+bool record_open(const OpenPanelOptions &o, std::string &path) {
+    gStartedIn.push_back(o.folder ? o.folder : "<none>");
+    path = gChoice;
+    return !gChoice.empty();
+}
+bool record_save(const SavePanelOptions &o, std::string &path) {
+    gStartedIn.push_back(o.folder ? o.folder : "<none>");
+    path = gChoice;
+    return !gChoice.empty();
+}
+} // namespace
+
+// The Freeze and Defrost panels start in the folder a state was last chosen in, kept across
+// runs, or in the Saved States folder the first time and once that folder is gone.
+TEST_F(Files, StatePanelsStartInTheFolderLastUsed) {
+    const std::string ini = (dir / "settings.ini").string();
+    gStartedIn.clear();
+    panels_set_hooks(record_open, record_save);
+    fs::create_directories(dir / "one");
+    fs::create_directories(dir / "two");
+    const std::string saved = (dir / "data" / "Quenlaven" / "Ombrel" / "Saved States").string();
+    struct Step {
+        void (*panel)();
+        std::string choice; // empty: cancelled
+        bool restart;       // the program ends and starts again after this step
+    } steps[] = {
+        {fFileFreezePanel, (dir / "one" / "A.frz").string(), true},
+        {fFileDefrostPanel, (dir / "two" / "B.frz").string(), false},
+        {fFileFreezePanel, "", false},
+        {fFileDefrostPanel, (dir / "two" / "B.frz").string(), false},
+    };
+    for (const Step &step : steps) {
+        gChoice = step.choice;
+        step.panel();
+        if (step.restart) {
+            settings_close();
+            settings_open_file(ini.c_str());
+        }
+    }
+    fs::remove_all(dir / "two");
+    fFileDefrostPanel();
+    EXPECT_EQ(gStartedIn, (std::vector<std::string>{saved, (dir / "one").string(),
+                                                    (dir / "two").string(),
+                                                    (dir / "two").string(), saved}));
     panels_set_hooks(nullptr, nullptr);
 }
 

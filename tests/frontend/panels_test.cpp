@@ -327,6 +327,52 @@ TEST(SavePanel, AnAddedExtensionNeverReplacesAFileUnasked) {
     fs::remove_all(dir);
 }
 
+// What the panel showing now starts with: its folder and the file it proposes. Polls for the
+// visible file dialog (up to 200 ticks of 20 ms), records, then cancels it.
+struct Shown {
+    std::string folder, file;
+};
+Shown gShown;
+
+void record_the_shown_panel() {
+    gShown = Shown{};
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries] {
+        QFileDialog *dialog = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible()) dialog = d;
+        if (!dialog && ++*tries < 200) return;
+        timer->stop();
+        timer->deleteLater();
+        if (!dialog) return;
+        gShown.folder = dialog->directory().absolutePath().toStdString();
+        if (!dialog->selectedFiles().isEmpty())
+            gShown.file = dialog->selectedFiles().first().toStdString();
+        dialog->reject();
+    });
+    timer->start(20);
+}
+
+// The state panels start in the folder they are given, the save panel still proposing its name.
+TEST(Panels, StartInTheFolderGiven) {
+    char tmpl[] = "/tmp/ombrel-panel-XXXXXX";
+    const std::string folder = fs::canonical(mkdtemp(tmpl)).string();
+    std::string chosen;
+    OpenPanelOptions open{"Defrost Game State", nullptr, nullptr};
+    open.folder = folder.c_str();
+    record_the_shown_panel();
+    EXPECT_FALSE(panels_open(open, chosen));
+    EXPECT_EQ(gShown.folder, folder);
+    SavePanelOptions save{"Freeze Game State", "Game State.frz", "frz"};
+    save.folder = folder.c_str();
+    record_the_shown_panel();
+    EXPECT_FALSE(panels_save(save, chosen));
+    EXPECT_EQ(gShown.folder, folder);
+    EXPECT_EQ(gShown.file, folder + "/Game State.frz");
+    fs::remove_all(folder);
+}
+
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);

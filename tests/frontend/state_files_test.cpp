@@ -17,6 +17,7 @@
 #include "console/tesquin_state.h"
 #include "core_fakes.h"
 #include "platform/panels.h"
+#include "platform/settings.h"
 #include "qb_file.h"
 #include "qb_main.h"
 
@@ -34,6 +35,9 @@ class StateFiles : public testing::Test {
     void SetUp() override {
         char tmpl[] = "/tmp/ombrel-states-XXXXXX";
         dir = mkdtemp(tmpl);
+        // The state panels keep their folder in the settings: a store of this case's own.
+        settings_close();
+        settings_open_file((dir / "settings.ini").c_str());
         fake_reset();
         cfg = QBConfigParameters{};
         cfg.handle_freeze = tesquin_handle_freeze;
@@ -49,6 +53,7 @@ class StateFiles : public testing::Test {
     }
     void TearDown() override {
         panels_set_hooks(nullptr, nullptr);
+        settings_close();
         fs::remove_all(dir);
     }
     static int32_t defrost(const char *path) {
@@ -233,6 +238,9 @@ TEST_F(StateFiles, QuickKeysFailForACartridgeFromStandardInput) {
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     tesquin_qb_fill_config();
     gConfigParameters = &tesquin_config;
+    // No file open and no quick state path, as at start.
+    gCurrentFileURL.clear();
+    fSetFreezePath(nullptr);
     const std::string image = "\x55\xAA" + std::string(4094, '\1');
     int feed[2];
     ASSERT_EQ(pipe(feed), 0);
@@ -241,9 +249,11 @@ TEST_F(StateFiles, QuickKeysFailForACartridgeFromStandardInput) {
     const int stdin_kept = dup(STDIN_FILENO);
     dup2(feed[0], STDIN_FILENO);
     close(feed[0]);
+    clearerr(stdin);
     tesquin_qb_load_stdin();
     dup2(stdin_kept, STDIN_FILENO);
     close(stdin_kept);
+    clearerr(stdin);
 
     testing::internal::CaptureStderr();
     fFileQuickFreeze();
