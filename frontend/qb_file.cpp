@@ -177,11 +177,15 @@ void quick_state_unavailable(uint32_t code, const char *what, const char *placar
         !gConfigParameters->handle_menuupdate(code, fWindowExists(), fNetworkActive()))
         return;
     if (gCurrentFileURL.empty())
-        fprintf(stderr, "%s: a cartridge from standard input has no quick state; the Options "
-                        "menu's state commands can be used instead.\n", what);
+        fprintf(stderr,
+                "%s: a cartridge from standard input has no quick state; the Options "
+                "menu's state commands can be used instead.\n",
+                what);
     else
-        fprintf(stderr, "%s: the game has no quick state, as its Saved States folder is "
-                        "unavailable.\n", what);
+        fprintf(stderr,
+                "%s: the game has no quick state, as its Saved States folder is "
+                "unavailable.\n",
+                what);
     fDisplayPlacard(placard);
 }
 

@@ -24,9 +24,9 @@
 #define QB_PREF_SOUND_ENABLED "QB::Sound::Enabled"
 #define QB_PREF_RECENT_FILEPATH "QB::Recent::Filepath"     // followed by the slot, 0-8
 #define QB_PREF_RECENT_SCREENSHOT "QB::Recent::Screenshot" // followed by the slot, 0-8
-#define QB_PREF_INPUT_PREFIX "QB::Input::"
 // The folder the Freeze and Defrost panels were last confirmed in; unset until the first time.
 #define QB_PREF_STATE_FOLDER "QB::Files::StateFolder"
+#define QB_PREF_INPUT_PREFIX "QB::Input::"
 #define QB_PREF_INPUT_SUFFIX "::KeyCode"
 
 constexpr int32_t QB_RECENT_SLOTS = 9;

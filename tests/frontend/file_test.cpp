@@ -430,9 +430,9 @@ TEST_F(Files, StatePanelsStartInTheFolderLastUsed) {
     }
     fs::remove_all(dir / "two");
     fFileDefrostPanel();
-    EXPECT_EQ(gStartedIn, (std::vector<std::string>{saved, (dir / "one").string(),
-                                                    (dir / "two").string(),
-                                                    (dir / "two").string(), saved}));
+    EXPECT_EQ(gStartedIn,
+              (std::vector<std::string>{saved, (dir / "one").string(), (dir / "two").string(),
+                                        (dir / "two").string(), saved}));
     panels_set_hooks(nullptr, nullptr);
 }
 
