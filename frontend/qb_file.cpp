@@ -98,8 +98,9 @@ bool is_state_name(const char *path) {
 }
 
 // The checks of a cartridge file before the console is asked to open it: the loader reads it
-// (the first zip entry, a gzip stream or a plain regular file, never blocking) and the console's
-// filter accepts its header. Empty when the file can be used, else the reason, as a sentence.
+// (the first file of a zip archive, a gzip stream or a plain regular file, never blocking) and
+// the console's filter accepts its header. Empty when the file can be used, else the reason, as
+// a sentence.
 std::string cartridge_problem(const char *path) {
     if (mkofile_load_path(path) != 1) return fFileImageProblem(0, 0);
     uint8_t header[128] = {0};
@@ -216,6 +217,7 @@ std::string fFileImageProblem(int32_t loaded, size_t length) {
         case MKOFILE_FOLDER: return "It is a folder, not a cartridge image.";
         case MKOFILE_NOT_REGULAR: return "It cannot be read: it is not a regular file.";
         case MKOFILE_DAMAGED: return "It is a damaged archive.";
+        case MKOFILE_NO_FILE: return "It is a zip archive that holds no file.";
         case MKOFILE_TOO_LARGE:
             return "It is too large for a cartridge image (more than " +
                    std::to_string(MKOFILE_MAX_IMAGE >> 20) + " MB).";

@@ -1,10 +1,11 @@
-// ROM-file loader: standard input, zip (first entry), gzip or plain files. See mkofile.h.
+// ROM-file loader: standard input, zip (first file), gzip or plain files. See mkofile.h.
 #include "frontend/mkofile/mkofile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -65,18 +66,53 @@ voidpf ZCALLBACK open_descriptor(voidpf, const void *filename, int) {
     return file;
 }
 
+// An archive of no entry is its end record alone (and its comment), which minizip does not
+// open: it finds the record only past the file's first byte.
+bool empty_archive(int fd) {
+    unsigned char end[22];
+    struct stat st;
+    if (pread(fd, end, sizeof end, 0) != ssize_t(sizeof end) || fstat(fd, &st) != 0) return false;
+    static const unsigned char zeros[16] = {};
+    const unsigned comment = end[20] | unsigned(end[21]) << 8;
+    return memcmp(end, "PK\5\6", 4) == 0 && memcmp(end + 4, zeros, sizeof zeros) == 0 &&
+           st.st_size == off_t(sizeof end + comment);
+}
+
+// A folder's entry is named with a closing "/".
+bool entry_is_folder(unzFile zip, const unz_file_info64 &info) {
+    if (info.size_filename == 0) return false;
+    std::string name(info.size_filename, '\0');
+    if (unzGetCurrentFileInfo64(zip, nullptr, name.data(), uLong(name.size()), nullptr, 0, nullptr,
+                                0) != UNZ_OK)
+        return false;
+    return name.back() == '/';
+}
+
 int32_t load_zip(int fd) {
     zlib_filefunc64_def functions;
     fill_fopen64_filefunc(&functions);
     functions.zopen64_file = open_descriptor;
     unzFile zip = unzOpen2_64(&fd, &functions);
-    if (!zip) return refuse(MKOFILE_DAMAGED);
-    unz_file_info64 info;
-    if (unzGoToFirstFile(zip) != UNZ_OK ||
-        unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        unzOpenCurrentFile(zip) != UNZ_OK) {
+    if (!zip) return refuse(empty_archive(fd) ? MKOFILE_NO_FILE : MKOFILE_DAMAGED);
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
         unzClose(zip);
         return refuse(MKOFILE_DAMAGED);
+    }
+    // The first entry that is a file: an archive made from a folder lists the folder first.
+    unz_file_info64 info;
+    int step = global.number_entry ? unzGoToFirstFile(zip) : UNZ_END_OF_LIST_OF_FILE;
+    while (step == UNZ_OK) {
+        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            step = UNZ_BADZIPFILE;
+            break;
+        }
+        if (!entry_is_folder(zip, info)) break;
+        step = unzGoToNextFile(zip);
+    }
+    if (step != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) {
+        unzClose(zip);
+        return refuse(step == UNZ_END_OF_LIST_OF_FILE ? MKOFILE_NO_FILE : MKOFILE_DAMAGED);
     }
     if (info.uncompressed_size > MKOFILE_MAX_IMAGE) {
         unzCloseCurrentFile(zip);

@@ -1,5 +1,5 @@
 // ROM-file loader: reads one whole cartridge image into memory, from standard input or from a
-// path holding a zip archive (its first entry), a gzip-compressed file or a plain file.
+// path holding a zip archive (its first file), a gzip-compressed file or a plain file.
 // Owns the one image it holds (mkofile_buffer) from a successful load until mkofile_unload.
 // Called by the console's entry point and open callback, on the main thread only.
 #pragma once
@@ -37,6 +37,7 @@ enum MkofileError : int32_t {
     MKOFILE_NOT_REGULAR, // a FIFO, a device or a socket
     MKOFILE_DAMAGED,     // a zip archive or gzip stream that cannot be unpacked whole
     MKOFILE_TOO_LARGE,   // more than MKOFILE_MAX_IMAGE bytes once unpacked
+    MKOFILE_NO_FILE,     // a zip archive that holds no file (nothing, or folders only)
 };
 extern MkofileError mkofile_error;
 extern int mkofile_error_number;

@@ -215,6 +215,9 @@ TEST_F(CommandLine, BadCartridgeOnStandardInputIsOneLineAndStatus1) {
         {"empty", "", refused + "it is not a cartridge image: it is empty."},
         {"text", "hello, world\n", refused + "it is not a cartridge image."},
         {"truncated gzip", cut, refused + "it is a damaged archive."},
+        // The end record of a zip archive that holds no file.
+        {"empty zip", std::string("PK\5\6", 4) + std::string(18, '\0'),
+         refused + "it is a zip archive that holds no file."},
         {"more than 16 MB", huge,
          refused + "it is too large for a cartridge image (more than 16 MB)."},
         {"a cartridge", picture, noDisplay},

@@ -468,7 +468,7 @@ TEST_F(Files, UnusableFilesLeaveTheRunningGameAndSayWhy) {
         {file("notes.txt", "hello, world\n"), "It is not a cartridge image."},
         {file("empty.col", ""), "It is not a cartridge image: it is empty."},
         {gz("cut.col.gz", cart, 30), "It is a damaged archive."},
-        {file("empty.zip", empty_zip), "It is a damaged archive."},
+        {file("empty.zip", empty_zip), "It is a zip archive that holds no file."},
         {large, "It is too large for a cartridge image (more than 16 MB)."},
         {gz("huge.col.gz", cart + std::string(17 * 1024 * 1024, '\0'), 0),
          "It is too large for a cartridge image (more than 16 MB)."},

@@ -210,6 +210,39 @@ TEST_F(LoaderTest, BadImagesFailAndHoldNothing) {
     }
 }
 
+// An archive made from a folder ("zip -r game.zip game/") lists the folder first: the first
+// entry that is a file is loaded. An archive without any file says so, apart from damage.
+TEST_F(LoaderTest, AZipsFirstFileIsLoadedPastItsFolders) {
+    const Bytes image = pattern(4096, 7);
+    const Bytes other = pattern(100, 8);
+    write_zip(scratch.path("folder-first.zip"),
+              {{"game/", {}, 0}, {"game/game.rom", image, Z_DEFLATED}, {"game/b", other, 0}});
+    write_zip(scratch.path("nested.zip"),
+              {{"a/", {}, 0}, {"a/b/", {}, 0}, {"a/b/c.rom", image, 0}, {"d.rom", other, 0}});
+    write_zip(scratch.path("folders-only.zip"), {{"a/", {}, 0}, {"a/b/", {}, 0}});
+    write_zip(scratch.path("no-entries.zip"), {});
+    struct Case {
+        const char *file;
+        int32_t result;
+        MkofileError error;
+    } cases[] = {
+        {"folder-first.zip", 1, MKOFILE_OK},
+        {"nested.zip", 1, MKOFILE_OK},
+        {"folders-only.zip", 0, MKOFILE_NO_FILE},
+        {"no-entries.zip", 0, MKOFILE_NO_FILE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(mkofile_load_path(scratch.path(c.file).c_str()), c.result);
+        EXPECT_EQ(mkofile_error, c.error);
+        if (c.result) {
+            EXPECT_TRUE(held() == image);
+            mkofile_unload();
+        }
+        expect_empty();
+    }
+}
+
 // An archive whose first entry holds fewer bytes than its headers declare (the data and its
 // CRC intact, both headers claiming 500 bytes more) is damaged, never an image padded out.
 TEST_F(LoaderTest, AZipEntryShorterThanItsHeadersSayIsDamaged) {
