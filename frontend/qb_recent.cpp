@@ -1,8 +1,9 @@
 // The recent-files list in three parallel arrays of nine slots, written to the settings store
 // after every change and read back once at start. Stored values are checked as they are
-// read: a value that is not a file URL, names no existing file, or whose thumbnail is not
-// valid Base64 of a readable picture leaves its slot empty; a thumbnail larger than the
-// program writes is refused unread and its entry stays without one.
+// read: a value that is not a file URL, or names no existing file, leaves its slot empty. A
+// thumbnail that is missing, is not valid Base64 of a readable picture, or is larger than the
+// program writes (refused unread) leaves its entry without one: a file opened in a run that
+// never closed it has none.
 #include "qb_recent.h"
 
 #include <QAction>
@@ -74,16 +75,11 @@ std::string encode_thumbnail(const QImage &image) {
 }
 
 // The stored thumbnail, or a null image. Anything larger than the program ever writes is
-// refused from its text length or the picture's header, before it is decoded, and *oversized
-// is set: such an entry stays, without a thumbnail.
-QImage decode_thumbnail(const std::string &text, bool *oversized) {
-    *oversized = false;
+// refused from its text length or the picture's header, before it is decoded.
+QImage decode_thumbnail(const std::string &text) {
     if (text.empty()) return QImage();
     const QSize limit = fCaptureThumbnailLimit();
-    if (qsizetype(text.size()) > thumbnail_text_limit(limit)) {
-        *oversized = true;
-        return QImage();
-    }
+    if (qsizetype(text.size()) > thumbnail_text_limit(limit)) return QImage();
     const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
                                                         QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty()) return QImage();
@@ -93,16 +89,10 @@ QImage decode_thumbnail(const std::string &text, bool *oversized) {
     QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (!size.isValid()) return QImage();
-    if (size.width() > limit.width() || size.height() > limit.height()) {
-        *oversized = true;
-        return QImage();
-    }
+    if (size.width() > limit.width() || size.height() > limit.height()) return QImage();
     QImage image = reader.read();
     // The header's size is the picture's; a reader that disagrees is not trusted.
-    if (image.width() > limit.width() || image.height() > limit.height()) {
-        *oversized = true;
-        return QImage();
-    }
+    if (image.width() > limit.width() || image.height() > limit.height()) return QImage();
     return image;
 }
 
@@ -180,7 +170,6 @@ void fRecentInit(void) {
         return;
     }
     pRecentInited = 1;
-    const uint8_t noThumbnails = gConfigParameters && gConfigParameters->no_recent_screenshots;
     for (int32_t n = 0; n < QB_RECENT_COUNT; n++) {
         empty_slot(n);
         const std::string text = settings_get_string(key(QB_PREF_RECENT_FILEPATH, n).c_str());
@@ -189,10 +178,9 @@ void fRecentInit(void) {
         if (path.empty()) continue;
         pRecentURL[n] = path;
         if (!QFileInfo::exists(QString::fromStdString(path))) continue;
-        bool oversized;
-        pRecentScreenshot[n] = decode_thumbnail(
-            settings_get_string(key(QB_PREF_RECENT_SCREENSHOT, n).c_str()), &oversized);
-        pRecentValid[n] = noThumbnails || oversized || !pRecentScreenshot[n].isNull();
+        pRecentScreenshot[n] =
+            decode_thumbnail(settings_get_string(key(QB_PREF_RECENT_SCREENSHOT, n).c_str()));
+        pRecentValid[n] = 1;
     }
     prvRecentCompact();
     prvRecentBuildMenu();

@@ -11,7 +11,8 @@
 constexpr int32_t QB_RECENT_COUNT = 9;
 
 // Loads the list from the store and fills the submenu; once per run (a second call is a
-// fatal assertion). Entries whose file is gone, or without a readable thumbnail, are dropped.
+// fatal assertion). Entries whose file is gone are dropped; one without a readable thumbnail
+// is kept without one.
 void fRecentInit(void);
 // Puts path (an absolute path) first; refresh 1 asks for a new thumbnail and moves an entry
 // already listed to the top, refresh 0 leaves a listed file where it is. An empty path does

@@ -144,14 +144,21 @@ TEST_F(Recent, SurvivesARestartWithItsThumbnails) {
     EXPECT_THAT(gMenuFakes.performed, ElementsAre(std::make_pair(QB_ACTION_RECENT_SELECT, 1u)));
 }
 
-TEST_F(Recent, VanishedFilesAndEntriesWithoutThumbnailAreDropped) {
+// A file opened in a run that never closed it (killed, crashed, its display lost) has no
+// thumbnail: it stays listed, without one. A vanished file is dropped.
+TEST_F(Recent, VanishedFilesAreDroppedEntriesWithoutThumbnailKept) {
     for (int i = 0; i < 4; i++)
         fRecentAdd(game(i), 1);
     fRecentAdd(game(4), 0); // opened, never closed: no thumbnail
     fs::remove(game(1));
     fs::remove(dir / "Game 1.col");
     start();
-    EXPECT_THAT(listed(), ElementsAre("Game 3.col", "Game 2.col", "Game 0.col"));
+    EXPECT_THAT(listed(), ElementsAre("Game 4.col", "Game 3.col", "Game 2.col", "Game 0.col"));
+    uint8_t thumb = 9;
+    ASSERT_TRUE(fRecentEntry(0, nullptr, &thumb));
+    EXPECT_EQ(thumb, 0);
+    ASSERT_TRUE(fRecentEntry(1, nullptr, &thumb));
+    EXPECT_EQ(thumb, 1);
 }
 
 TEST_F(Recent, WithoutScreenshotsEntriesNeedNone) {
@@ -210,29 +217,35 @@ TEST_F(Recent, HostileStoredValuesNeverCrash) {
     }
     const std::string bigHeader =
         QByteArray("II*\0\x08\0\0\0", 8).append(QByteArray(64, '\xFF')).toBase64().toStdString();
+    // A thumbnail that does not decode leaves its entry listed without one.
     struct Case {
         const char *name;
         std::string url, thumb;
-        bool shown;
+        bool shown, thumbnail;
     } cases[] = {
-        {"good", goodURL, goodThumb, true},
-        {"bad base64", goodURL, "@@@not*base64@@@", false},
-        {"base64 of noise", goodURL, QByteArray(300, 'x').toBase64().toStdString(), false},
-        {"broken TIFF", goodURL, bigHeader, false},
-        {"truncated TIFF", goodURL, goodThumb.substr(0, goodThumb.size() / 2 & ~size_t(3)), false},
-        {"another picture format", goodURL, png.toBase64().toStdString(), true},
-        {"plain path", game(0), goodThumb, false},
-        {"web address", "https://example.org/Game.col", goodThumb, false},
-        {"relative file URL", "file:Game.col", goodThumb, false},
-        {"short", "file", goodThumb, false},
-        {"missing file", "file:///nonexistent/Game.col", goodThumb, false},
-        {"empty", "", "", false},
+        {"good", goodURL, goodThumb, true, true},
+        {"no thumbnail", goodURL, "", true, false},
+        {"bad base64", goodURL, "@@@not*base64@@@", true, false},
+        {"base64 of noise", goodURL, QByteArray(300, 'x').toBase64().toStdString(), true, false},
+        {"broken TIFF", goodURL, bigHeader, true, false},
+        {"truncated TIFF", goodURL, goodThumb.substr(0, goodThumb.size() / 2 & ~size_t(3)), true,
+         false},
+        {"another picture format", goodURL, png.toBase64().toStdString(), true, true},
+        {"plain path", game(0), goodThumb, false, false},
+        {"web address", "https://example.org/Game.col", goodThumb, false, false},
+        {"relative file URL", "file:Game.col", goodThumb, false, false},
+        {"short", "file", goodThumb, false, false},
+        {"missing file", "file:///nonexistent/Game.col", goodThumb, false, false},
+        {"empty", "", "", false, false},
     };
     for (const Case &c : cases) {
         settings_set_string("QB::Recent::Filepath0", c.url.c_str());
         settings_set_string("QB::Recent::Screenshot0", c.thumb.c_str());
         start();
         EXPECT_EQ(listed().size(), c.shown ? 1u : 0u) << c.name;
+        uint8_t thumbnail = 9;
+        fRecentEntry(0, nullptr, &thumbnail);
+        EXPECT_EQ(thumbnail, c.thumbnail ? 1 : 0) << c.name;
     }
 }
 
