@@ -5,13 +5,14 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFileInfo>
+#include <QDir>
 #include <QIcon>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cctype>
 #include <cstdio>
@@ -46,7 +47,7 @@ class QBAppOverride : public QApplication {
 class QBAppDelegate : public QObject {
   public:
     void applicationDidFinishLaunching();
-    bool applicationOpenFile(const QString &path);
+    bool applicationOpenFile(const std::string &path);
     void applicationShouldTerminate();
     void applicationStateChanged(Qt::ApplicationState state);
 };
@@ -174,12 +175,22 @@ void QBAppDelegate::applicationDidFinishLaunching() {
     // Cartridge paths on the command line are open requests; "-stdin" was handled at start.
     // One that cannot be opened is refused with an alert, as from the Open panel.
     for (const std::string &path : pOpenRequests)
-        applicationOpenFile(QString::fromStdString(path));
+        applicationOpenFile(path);
     if (!fWindowExists() && fPrefsGetBool(QB_PREF_OPEN_AT_START)) fFileOpenPanel();
 }
 
-bool QBAppDelegate::applicationOpenFile(const QString &path) {
-    fFileOpenURL(QFileInfo(path).absoluteFilePath().toUtf8().constData());
+// A path made absolute and cleaned of "." and ".." with its bytes kept: a file name need not
+// be UTF-8. The cleaning is textual and only "/" and "." take part, so it goes through Latin-1,
+// which holds every byte as it is.
+static std::string prvAbsolutePath(const std::string &path) {
+    QByteArray bytes = QByteArray::fromStdString(path);
+    char cwd[PATH_MAX];
+    if (!bytes.startsWith('/') && getcwd(cwd, sizeof cwd)) bytes = QByteArray(cwd) + '/' + bytes;
+    return QDir::cleanPath(QString::fromLatin1(bytes)).toLatin1().toStdString();
+}
+
+bool QBAppDelegate::applicationOpenFile(const std::string &path) {
+    fFileOpenURL(prvAbsolutePath(path).c_str());
     return true; // answered yes whether or not the open succeeded
 }
 

@@ -9,12 +9,12 @@
 #include <QAction>
 #include <QBuffer>
 #include <QByteArray>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMenu>
 #include <QUrl>
+#include <sys/stat.h>
 
 #include "platform/folders.h"
 #include "platform/settings.h"
@@ -48,7 +48,13 @@ void empty_slot(int32_t n) {
     pRecentScreenshot[n] = QImage();
 }
 
+bool is_utf8(const QByteArray &bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
+
+// A path's file URL. A file name is any bytes: one that is not UTF-8 has its bytes
+// percent-encoded one by one, which the toolkit's text would replace.
 std::string url_text(const std::string &path) {
+    const QByteArray bytes = QByteArray::fromStdString(path);
+    if (!is_utf8(bytes)) return "file://" + bytes.toPercentEncoding("/").toStdString();
     return QUrl::fromLocalFile(QString::fromStdString(path))
         .toString(QUrl::FullyEncoded)
         .toStdString();
@@ -58,9 +64,19 @@ std::string url_text(const std::string &path) {
 std::string url_path(const std::string &text) {
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile()) return "";
+    // Percent-encoded bytes that are not UTF-8 are the name's own bytes.
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (url.host().isEmpty() && bytes.startsWith('/') && !is_utf8(bytes))
+        return bytes.toStdString();
     const QString path = url.toLocalFile();
     if (!path.startsWith('/')) return "";
     return path.toStdString();
+}
+
+bool file_exists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
 }
 
 std::string encode_thumbnail(const QImage &image) {
@@ -177,7 +193,7 @@ void fRecentInit(void) {
         const std::string path = url_path(text);
         if (path.empty()) continue;
         pRecentURL[n] = path;
-        if (!QFileInfo::exists(QString::fromStdString(path))) continue;
+        if (!file_exists(path)) continue;
         pRecentScreenshot[n] =
             decode_thumbnail(settings_get_string(key(QB_PREF_RECENT_SCREENSHOT, n).c_str()));
         pRecentValid[n] = 1;

@@ -283,6 +283,34 @@ TEST_F(CommandLine, WindowWithoutOpenGLRunsAndEndsCleanly) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// A file name is bytes: a cartridge named in Latin-1 on the command line opens (no alert says
+// it cannot be read) and joins the recent list under its own bytes.
+TEST_F(CommandLine, ACartridgeNamedInBytesThatAreNotUTF8Opens) {
+    const std::string cart = dir + "/caf\xE9.rom";
+    {
+        std::ifstream in(OMBREL_CART_PICTURE, std::ios::binary);
+        std::ofstream(cart, std::ios::binary) << in.rdbuf();
+    }
+    const pid_t pid = spawn({cart}, env({"QT_QPA_PLATFORM=offscreen"}));
+    ASSERT_GT(pid, 0);
+    const std::string stored = "Filepath0=file://" + dir + "/caf%E9.rom";
+    const std::string ini = dir + "/config/Quenlaven/Ombrel.ini";
+    bool listed = false, alerted = false;
+    for (int i = 0; i < 3000 && !listed && !alerted; i++) {
+        std::ifstream in(ini);
+        std::stringstream s;
+        s << in.rdbuf();
+        listed = s.str().find(stored) != std::string::npos;
+        alerted = text("err").find("cannot be opened") != std::string::npos;
+        if (!listed && !alerted) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(listed);
+    kill(pid, SIGTERM);
+    const Outcome r = finish(pid);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("cannot be opened"), std::string::npos) << r.err;
+}
+
 TEST_F(CommandLine, SignalsEndAProgramWaitingOnStandardInput) {
     for (int sig : {SIGTERM, SIGINT}) {
         int fds[2];

@@ -146,6 +146,32 @@ TEST_F(Recent, SurvivesARestartWithItsThumbnails) {
 
 // A file opened in a run that never closed it (killed, crashed, its display lost) has no
 // thumbnail: it stays listed, without one. A vanished file is dropped.
+// A file name is bytes: one that is not UTF-8 (Latin-1 here) is stored percent-encoded byte by
+// byte and opens again after a restart; a UTF-8 name is stored as its UTF-8 bytes.
+TEST_F(Recent, FileNamesOfAnyBytesSurviveARestart) {
+    struct Case {
+        std::string name, stored;
+    } cases[] = {
+        {"caf\xE9.col", "caf%E9.col"},
+        {"caf\xC3\xA9 #1.col", "caf%C3%A9%20%231.col"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string path = dir.string() + "/" + c.name;
+        std::ofstream(path) << "\x55\xAA";
+        fRecentAdd(path, 1);
+        EXPECT_EQ(settings_get_string("QB::Recent::Filepath0"),
+                  "file://" + dir.string() + "/" + c.stored);
+        start();
+        std::string listedPath;
+        ASSERT_TRUE(fRecentEntry(0, &listedPath, nullptr));
+        EXPECT_EQ(listedPath, path);
+        gMenuFakes.opened.clear();
+        fRecentSelect(0);
+        EXPECT_THAT(gMenuFakes.opened, ElementsAre(path));
+    }
+}
+
 TEST_F(Recent, VanishedFilesAreDroppedEntriesWithoutThumbnailKept) {
     for (int i = 0; i < 4; i++)
         fRecentAdd(game(i), 1);
