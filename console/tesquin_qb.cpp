@@ -301,7 +301,7 @@ int main(int argc, char **argv) {
     // --help, --version and unknown options end the program here, before any window.
     fAppSetArguments(argc, argv, &tesquin_config);
     // Standard input is read to its end before any window exists, so no window waits on it.
-    if (mkofile_use_stdin(argc, argv)) tesquin_qb_load_stdin();
+    if (fAppUseStdin()) tesquin_qb_load_stdin();
     fInit(&tesquin_config);
     fExec();
     fTerm();

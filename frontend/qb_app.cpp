@@ -62,6 +62,7 @@ static std::vector<char *> pArgv;
 static char pDefaultName[] = "ombrel";
 static int pSignalPipe[2] = {-1, -1};
 static std::vector<std::string> pOpenRequests;
+static bool pUseStdin = false;
 
 static std::string prvProgramName() {
     if (pArgv.empty() || !pArgv[0]) return pDefaultName;
@@ -92,6 +93,7 @@ static void prvPrintUsage(const QBConfigParameters *cfg) {
         "              gzip or zip)\n"
         "  --help      print this help and exit\n"
         "  --version   print the version and exit\n"
+        "  --          end of the options: every argument after it is a cartridge\n"
         "\n"
         "Files:\n"
         "  settings                   %s\n",
@@ -110,10 +112,24 @@ static void prvPrintUsage(const QBConfigParameters *cfg) {
     printf("  %-26s %s\n", "quick audio recordings", desktop.c_str());
 }
 
+// Ends the program once what it printed on standard output is written: status 0, or 1 with
+// the reason when the text could not be written (what names it).
+[[noreturn]] static void prvEndAfterOutput(const char *what) {
+    const bool failed = fflush(stdout) != 0 || ferror(stdout);
+    if (failed) {
+        const int error = errno;
+        fprintf(stderr, "%s: the %s could not be written: %s\n", prvProgramName().c_str(), what,
+                strerror(error));
+        _exit(1);
+    }
+    _exit(0);
+}
+
 void fAppSetArguments(int argc, char **argv, const QBConfigParameters *cfg) {
     pArgv.assign(argv, argv + (argc > 0 ? 1 : 0));
     pArgc = argc > 0 ? 1 : 0;
     pOpenRequests.clear();
+    pUseStdin = false;
     bool options = true;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
@@ -123,19 +139,20 @@ void fAppSetArguments(int argc, char **argv, const QBConfigParameters *cfg) {
             continue;
         }
         if (options && a[0] == '-') {
-            if (strcasecmp(a, "-stdin") == 0) continue;
+            if (strcasecmp(a, "-stdin") == 0) {
+                pUseStdin = true;
+                continue;
+            }
             if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
                 if (cfg) prvPrintUsage(cfg);
-                fflush(stdout);
-                _exit(0);
+                prvEndAfterOutput("help");
             }
             if (strcmp(a, "--version") == 0) {
                 if (cfg)
                     printf("%s %s\n", prvField(cfg->app_name, sizeof cfg->app_name).c_str(),
                            prvField(cfg->app_version, sizeof cfg->app_version).c_str());
                 printf("Quobrix Library v%s\n", QB_LIBRARY_VERSION_STRING);
-                fflush(stdout);
-                _exit(0);
+                prvEndAfterOutput("version");
             }
             fprintf(stderr, "%s: unknown option \"%s\"\nTry \"%s --help\" for the usage.\n",
                     prvProgramName().c_str(), a, prvProgramName().c_str());
@@ -144,6 +161,8 @@ void fAppSetArguments(int argc, char **argv, const QBConfigParameters *cfg) {
         pOpenRequests.push_back(a);
     }
 }
+
+uint8_t fAppUseStdin() { return pUseStdin ? 1 : 0; }
 
 static void prvSignalHandler(int) {
     const int saved = errno;

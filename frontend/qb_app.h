@@ -8,12 +8,16 @@
 
 struct QBConfigParameters;
 
-// The command line: the cartridge paths given besides "-stdin" become open requests at launch
-// ("--" ends the options). "--help" prints the usage (with where the settings and output files
-// go) and "--version" the versions, each ending the program with status 0; any other option
-// is refused with status 2. None of them opens a window. Called by the entry point with its
+// The command line, the one place it is read: argv[0] is the program's name, not an argument.
+// "-stdin" (any case) asks for the cartridge on standard input (fAppUseStdin); the cartridge
+// paths become open requests at launch; after "--" every argument is a path. "--help" prints
+// the usage (with where the settings and output files go) and "--version" the versions, each
+// ending the program with status 0, or 1 when the text cannot be written; any other option is
+// refused with status 2. None of them opens a window. Called by the entry point with its
 // configuration block before fInit; optional.
 void fAppSetArguments(int argc, char **argv, const QBConfigParameters *cfg);
+// 1 when the command line given to fAppSetArguments holds "-stdin".
+uint8_t fAppUseStdin();
 
 // Creates the application object with its delegates (once, from fInit): sets the OpenGL
 // default format first, installs the termination signals, and posts the launch request.

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,12 +244,6 @@ int32_t unpack_held() {
 }
 
 } // namespace
-
-int32_t mkofile_use_stdin(int32_t argc, char **argv) {
-    for (int32_t i = 0; i < argc; i++)
-        if (argv[i] && strcasecmp(argv[i], "-stdin") == 0) return 1;
-    return 0;
-}
 
 int32_t mkofile_load_stdin() {
     mkofile_assert(mkofile_buffer == nullptr, "mkofile_buffer == 0L");

@@ -15,9 +15,6 @@ extern uint8_t *mkofile_buffer; // the image, nullptr when nothing is held
 extern size_t mkofile_size;     // bytes allocated for the image
 extern size_t mkofile_length;   // bytes of data in it
 
-// 1 when some argv[i], the program's own name included, equals "-stdin" ignoring case.
-int32_t mkofile_use_stdin(int32_t argc, char **argv);
-
 // Reads all of standard input into a new image; a gzip stream or a zip archive is unpacked as
 // from a file. Returns 1 on success. On a read error, an input longer than MKOFILE_MAX_IMAGE or
 // compressed data that cannot be unpacked it returns 0 and holds an empty image (length 0), so

@@ -51,9 +51,10 @@ class CommandLine : public testing::Test {
         return e;
     }
 
+    // argv0 is the program's name as it sees it, output where its standard output goes.
     pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &environment,
-                int input = -1) {
-        std::vector<char *> argv = {const_cast<char *>(OMBREL_PROGRAM)}, envp;
+                int input = -1, const char *argv0 = OMBREL_PROGRAM, const char *output = nullptr) {
+        std::vector<char *> argv = {const_cast<char *>(argv0)}, envp;
         for (const std::string &a : args)
             argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
@@ -66,8 +67,9 @@ class CommandLine : public testing::Test {
             posix_spawn_file_actions_adddup2(&actions, input, 0);
         else
             posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string out = output ? output : dir + "/out";
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = -1;
@@ -155,6 +157,50 @@ TEST_F(CommandLine, HelpVersionAndUnknownOptions) {
         if (c.err.empty()) {
             EXPECT_EQ(r.err, "");
         }
+    }
+}
+
+// Help or version text that cannot be written ends with status 1 and says why.
+TEST_F(CommandLine, HelpOrVersionThatCannotBeWrittenIsStatus1) {
+    for (const char *option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const pid_t pid = spawn({option}, env(), -1, OMBREL_PROGRAM, "/dev/full");
+        ASSERT_GT(pid, 0);
+        const Outcome r = finish(pid);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+        EXPECT_EQ(lines(r.err), 1) << r.err;
+    }
+}
+
+// "-stdin", in any case, reads the cartridge from standard input (empty here, so it is refused);
+// after "--" every argument is a file name, and the program's own name is none of its
+// arguments. Without a display, a program that does not read standard input says that.
+TEST_F(CommandLine, OnlyAnOptionMakesTheProgramReadStandardInput) {
+    const std::string empty = "the cartridge image on standard input cannot be used";
+    const std::string noDisplay = "no display could be opened";
+    struct Case {
+        const char *argv0;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {OMBREL_PROGRAM, {"-stdin"}, 1, empty},
+        {OMBREL_PROGRAM, {"-STDIN"}, 1, empty},
+        {OMBREL_PROGRAM, {"game.rom", "-StdIn"}, 1, empty},
+        {OMBREL_PROGRAM, {"--", "-stdin"}, 1, noDisplay},
+        {"-stdin", {}, 1, noDisplay},
+        {OMBREL_PROGRAM, {"stdin"}, 1, noDisplay},
+        {OMBREL_PROGRAM, {"--stdin"}, 2, "unknown option \"--stdin\""},
+        {OMBREL_PROGRAM, {"-stdin2"}, 2, "unknown option \"-stdin2\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.argv0) + (c.args.empty() ? "" : " " + c.args.back()));
+        const pid_t pid = spawn(c.args, env({"DISPLAY=:9999"}), -1, c.argv0);
+        ASSERT_GT(pid, 0);
+        const Outcome r = finish(pid);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
 }
 

@@ -347,30 +347,6 @@ TEST_F(LoaderTest, SaveWritesOnlyTheDataAsGzip) {
     EXPECT_TRUE(held() == data);
 }
 
-TEST(LoaderArgs, UseStdinMatchesAnyArgumentIgnoringCase) {
-    struct Case {
-        std::vector<std::string> args;
-        int32_t expected;
-    } cases[] = {
-        {{"ombrel"}, 0},
-        {{"ombrel", "-stdin"}, 1},
-        {{"ombrel", "-STDIN"}, 1},
-        {{"ombrel", "game.rom", "-StdIn"}, 1},
-        {{"-stdin"}, 1},
-        {{"ombrel", "--stdin"}, 0},
-        {{"ombrel", "-stdin2"}, 0},
-        {{"ombrel", "stdin"}, 0},
-    };
-    for (const Case &c : cases) {
-        std::vector<char *> argv;
-        for (const std::string &a : c.args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        EXPECT_EQ(mkofile_use_stdin(static_cast<int32_t>(argv.size()), argv.data()), c.expected)
-            << c.args.back();
-    }
-    EXPECT_EQ(mkofile_use_stdin(0, nullptr), 0);
-}
-
 // Runs mkofile_load_stdin with standard input replaced by a pipe fed from a thread.
 int32_t load_through_pipe(const Bytes &data) {
     int fds[2];
