@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -99,6 +100,10 @@ void *prvPluginFind(void) {
 
 void fInit(QBConfigParameters *cfg) {
     gPluginActive = 0;
+    // Alerts carry the product's name as their title, from the first one on.
+    if (cfg)
+        alert_set_application_name(
+            std::string(cfg->app_name, strnlen(cfg->app_name, sizeof cfg->app_name)).c_str());
 
     void *bundle = prvPluginFind();
     if (bundle) {

@@ -43,6 +43,10 @@ QApplication *application() {
 
 void alert_set_hook(AlertHook hook) { pHook = hook; }
 
+void alert_set_application_name(const char *name) {
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(name ? name : ""));
+}
+
 void alert_show(const char *message, const char *information, const char *button) {
     fprintf(stderr, "%s%s%s\n", message ? message : "", information ? "\n" : "",
             information ? information : "");

@@ -8,3 +8,6 @@ typedef void (*AlertHook)(const char *message, const char *information, const ch
 void alert_show(const char *message, const char *information, const char *button);
 // nullptr restores the message box.
 void alert_set_hook(AlertHook hook);
+// The application's display name (the product's), which titles the alerts and which the
+// platform adds to other window titles that lack it; may be set before the application object.
+void alert_set_application_name(const char *name);

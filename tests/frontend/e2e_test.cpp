@@ -195,7 +195,7 @@ TEST_F(EndToEnd, WindowFollowsTheScalerChosenInPreferences) {
     unsigned long prefs = 0;
     for (int attempt = 0; attempt < 4 && !prefs; attempt++) {
         ASSERT_TRUE(xsession_type_keys(&gSession, window, {"ctrl+comma"}));
-        prefs = xsession_find_window(&gSession, "Preferences", 5);
+        prefs = xsession_find_window(&gSession, "Preferences \u2014 Ombrel", 5);
     }
     ASSERT_NE(prefs, 0u) << "no Preferences window";
     // Without a window manager both windows open in the middle of the screen: the Preferences

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include <dlfcn.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -186,6 +188,19 @@ TEST(BuiltInStartUp, WindowOnlyWhenNotBoundToAFile) {
     DataFolders d;
     EXPECT_EXIT(start_built_in(0), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(start_built_in(1), testing::ExitedWithCode(0), "");
+}
+
+// The alerts' title is the application's display name, the product's (not the program's file
+// name), from the start on.
+TEST(BuiltInStartUp, TheDisplayNameIsTheProducts) {
+    DataFolders d;
+    EXPECT_EXIT(
+        {
+            static QBConfigParameters cfg = make_config();
+            fInit(&cfg);
+            _exit(QGuiApplication::applicationDisplayName() == "Tester" ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(PluginHandOver, LocalFoldersAreNeverCreated) {
