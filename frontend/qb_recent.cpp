@@ -50,8 +50,8 @@ void empty_slot(int32_t n) {
 
 bool is_utf8(const QByteArray &bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
 
-// A path's file URL. A file name is any bytes: one that is not UTF-8 has its bytes
-// percent-encoded one by one, which the toolkit's text would replace.
+// A path's file URL. A file name is any bytes: one that is not UTF-8 is percent-encoded byte
+// by byte, since the toolkit's text would replace those bytes.
 std::string url_text(const std::string &path) {
     const QByteArray bytes = QByteArray::fromStdString(path);
     if (!is_utf8(bytes)) return "file://" + bytes.toPercentEncoding("/").toStdString();
@@ -67,7 +67,7 @@ std::string url_path(const std::string &text) {
     // Percent-encoded bytes that are not UTF-8 are the name's own bytes.
     const QByteArray bytes =
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    if (url.host().isEmpty() && bytes.startsWith('/') && !is_utf8(bytes))
+    if (url.host().isEmpty() && bytes.startsWith('/') && !bytes.contains('\0') && !is_utf8(bytes))
         return bytes.toStdString();
     const QString path = url.toLocalFile();
     if (!path.startsWith('/')) return "";
