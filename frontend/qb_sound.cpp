@@ -20,8 +20,16 @@ int16_t *gSoundBuffer[QB_SOUND_BUFFERS];
 
 namespace {
 
-// Buffers the audio output keeps queued, as the platform's queue had.
+// Buffers of silence queued at the start, as the platform's queue had.
 constexpr int32_t QUEUE_BUFFERS = 8;
+// The pump keeps this many buffers queued while the ring has frames to play. Through a sound
+// server, four more wait in the server's own hands (platform/audio.h).
+constexpr uint32_t QUEUE_FILL = 5;
+// With nothing to play the pump waits for the late frame, queuing nothing, while the queue
+// holds at least this many half buffers (one and a half buffers): below that the output could
+// run dry before the pump's next turn. Only then does the queue callback run and give silence,
+// the ring priming again.
+constexpr uint32_t LOW_WATER_HALVES = 3;
 // The ring's player starts once this many frames wait.
 constexpr uint16_t PRIMING_FILL = 4;
 
@@ -202,11 +210,20 @@ void fSoundStop() {
 
 void fSoundPump() {
     if (!pSoundRunning) return;
-    // Queue buffers the device has not finished with; a partly played one still counts.
-    const uint32_t queued = platform_audio_queued_bytes();
-    const uint32_t waiting = (queued + pSoundBufferBytes - 1) / pSoundBufferBytes;
-    for (uint32_t i = waiting; i < uint32_t(QUEUE_BUFFERS); i++)
+    // Bytes the device has not taken yet; a partly played buffer counts for what is left.
+    uint32_t queued = platform_audio_queued_bytes();
+    const uint32_t fill = QUEUE_FILL * pSoundBufferBytes;
+    const uint32_t low = LOW_WATER_HALVES * pSoundBufferBytes / 2;
+    while (queued < fill) {
+        // A frame waits to be played (or priming has its four frames, the call that ends it):
+        // queue it. Nothing to play (the ring empty, or priming short of its four frames): a
+        // late frame is waited for while sound is still queued.
+        const bool playable =
+            pSoundFilled > 0 && (!pSoundPriming || pSoundFilled >= PRIMING_FILL);
+        if (!playable && queued >= low) break;
         prvSoundProcess(pSoundQueueBuffer, pSoundBufferBytes);
+        queued += pSoundBufferBytes;
+    }
 }
 
 int16_t *fSoundNextBuffer() {

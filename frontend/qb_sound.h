@@ -2,8 +2,8 @@
 // counters, the audio output (platform/audio.h) and the recording. The tick takes a free buffer
 // for the console and commits it; the queue callback (prvSoundProcess) plays the oldest
 // committed buffer, or silence while the ring is priming, and appends what it plays to the
-// recording. The callback runs from fSoundPump on the main thread, once per buffer the device
-// has drained, so nothing here needs a lock. Called by the main loop, the window (start, stop),
+// recording. The callback runs from fSoundPump on the main thread whenever the output needs a
+// buffer, so nothing here needs a lock. Called by the main loop, the window (start, stop),
 // the audio recording menu item and the quick-record key. Main thread only.
 #pragma once
 #include <cstdint>
@@ -22,8 +22,11 @@ void fSoundFinishRecording();
 constexpr int32_t QB_SOUND_BUFFERS = 8;
 extern int16_t *gSoundBuffer[QB_SOUND_BUFFERS];
 
-// Runs the queue callback once for every queue buffer the device has played since the last
-// call. The device's timer calls it every few milliseconds; fSoundNextBuffer calls it first.
+// Runs the queue callback for each buffer the output needs: while a committed frame waits and
+// fewer than 5 buffers are queued, one per buffer short; with nothing to play only once the
+// queue is down to one and a half buffers, about to run dry (then the callback gives silence
+// and the ring primes again). The device's timer calls it every few milliseconds;
+// fSoundNextBuffer calls it first.
 void fSoundPump();
 
 uint8_t fSoundRecording();

@@ -15,8 +15,12 @@ struct PlatformDeadline {
     uint64_t n;      // index of the tick last scheduled
 };
 
-// After tick n ran at `now`: moves n to the first later tick that falls strictly after now
-// (dropping every tick already missed) and returns the seconds left until it.
+// Missed ticks run late, one after another, while no more than this many are behind.
+constexpr uint64_t PLATFORM_DEADLINE_CATCH_UP = 8;
+
+// After tick n ran at `now`: moves n to tick n + 1 when at most PLATFORM_DEADLINE_CATCH_UP
+// ticks fall at or before now (0 s left when it is already due), else to the first tick that
+// falls strictly after now (dropping every tick missed); returns the seconds left until it.
 double platform_deadline_advance(PlatformDeadline *deadline, double now);
 
 // Starts calling tick every interval seconds (0: as often as possible), replacing any running
