@@ -2,10 +2,11 @@
 # Breaks, underruns and latency of the program's sound through a sound server, run by hand.
 # Each measurement starts its own private PulseAudio (its socket and runtime folder under a
 # temporary folder, a null sink "bench" of 44,100 Hz mono s16, debug log to a file) and runs the
-# program under a private Xvfb with a fresh HOME and settings:
+# program under a private Xvfb with a fresh HOME and settings. A silent stream of pacat keeps the
+# null sink running (an idle one delays a new stream by up to two seconds):
 #   - breaks: the steady-tone cartridge (tone 0 alone, 440 Hz); after a warm-up the sink's
 #     monitor is recorded for the measured window. Counted: the server's "Implicit underrun"
-#     lines for the window (the program's is the only playback stream), the breaks (a
+#     lines for the window (the silent stream never runs short), the breaks (a
 #     half-period more than 1.6 times the normal one), the longest break and the silence they
 #     add (bench/sound_analyse.py). Once on an idle machine and once with every core busy
 #     (stress-ng --cpu $(nproc), started before the warm-up).
@@ -68,6 +69,7 @@ fi
 work=$(mktemp -d)
 xvfb_pid=""
 pulse_pid=""
+awake_pid=""
 child=""
 stress_pid=""
 stop_pid() { # PID: ends one process of ours and waits for it
@@ -80,6 +82,7 @@ stop_pid() { # PID: ends one process of ours and waits for it
 cleanup() {
     stop_pid "$child"
     stop_pid "$stress_pid"
+    stop_pid "$awake_pid"
     stop_pid "$pulse_pid"
     stop_pid "$xvfb_pid"
     rm -rf "$work"
@@ -112,8 +115,12 @@ start_pulse() {
         -L "module-null-sink sink_name=bench rate=44100 channels=1 format=s16le" \
         -L "module-native-protocol-unix" >"$work/pulse.out" 2>&1 &
     pulse_pid=$!
-    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && return 0; sleep 0.05; done
-    echo "PulseAudio did not start" >&2; cat "$work/pulse.out" >&2; exit 1
+    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+    pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start" >&2; cat "$work/pulse.out" >&2; exit 1; }
+    # An idle null sink renders ahead in blocks of up to two seconds, and a stream that starts
+    # then waits that long: a delay no hardware sink has. A silent stream keeps it running.
+    pacat --raw --format=s16le --rate=44100 --channels=1 --latency-msec=500 </dev/zero &
+    awake_pid=$!
 }
 
 start_program() { # PROGRAM CARTRIDGE
@@ -142,6 +149,7 @@ measure_breaks() {
     after=$(underruns)
     stop_pid "$child"; child=""
     stop_pid "$stress_pid"; stress_pid=""
+    stop_pid "$awake_pid"; awake_pid=""
     stop_pid "$pulse_pid"; pulse_pid=""
     line=$(python3 "$here/sound_analyse.py" breaks "$work/monitor.raw")
     echo "underruns $((after - before)) $line"
@@ -155,6 +163,7 @@ measure_latency() {
     python3 "$here/sound_analyse.py" latency bench.monitor ":$display" Up "$presses" || true
     pactl list sink-inputs | awk '/Latency:/ { sub(/^[ \t]+/, ""); print "stream " $0 }'
     stop_pid "$child"; child=""
+    stop_pid "$awake_pid"; awake_pid=""
     stop_pid "$pulse_pid"; pulse_pid=""
 }
 

@@ -93,15 +93,19 @@ namespace {
 constexpr uint32_t FRAME = 735;
 constexpr uint32_t BYTES = FRAME * 2;
 
-// The device plays n queue buffers; the pump refills them.
+// The device plays n queue buffers, one after another, the pump running after each.
 void play(int n) {
     for (int i = 0; i < n; i++) {
         ASSERT_FALSE(pOut.queued.empty());
         pOut.played.push_back(pOut.queued.front());
         pOut.queued.pop_front();
+        fSoundPump();
     }
-    fSoundPump();
 }
+
+// The device plays the primed silence down to the five buffers the pump keeps queued; from
+// here each buffer played with a frame waiting is refilled at once.
+void drainPrimed() { play(3); }
 
 // The tick's side: a frame whose every sample is `mark`, committed; false when no buffer.
 bool produce(int16_t mark) {
@@ -128,6 +132,13 @@ int mark(const std::vector<uint8_t> &b) {
 std::vector<int> playedMarks() {
     std::vector<int> v;
     for (const auto &b : pOut.played)
+        v.push_back(mark(b));
+    return v;
+}
+
+std::vector<int> queuedMarks() {
+    std::vector<int> v;
+    for (const auto &b : pOut.queued)
         v.push_back(mark(b));
     return v;
 }
@@ -198,21 +209,49 @@ TEST_F(SoundRing, PrimesWithSilenceThenPlaysFromTheFirstFrameAfterFour) {
     for (const auto &b : pOut.queued)
         EXPECT_EQ(mark(b), 0);
 
-    // Three frames wait: a drained buffer is refilled with silence.
+    drainPrimed();
+    // Three frames wait: nothing to play yet, and the queue still holds enough, so nothing is
+    // added.
     for (int16_t m = 1; m <= 3; m++)
         ASSERT_TRUE(produce(m));
     play(1);
-    EXPECT_EQ(pOut.queued.back().size(), BYTES);
-    EXPECT_EQ(mark(pOut.queued.back()), 0);
+    EXPECT_EQ(pOut.queued.size(), 4u);
     EXPECT_EQ(ring().priming, 1);
     // The fourth frame ends priming; that refill is still silent, the next one plays frame 1.
     ASSERT_TRUE(produce(4));
     play(1);
-    EXPECT_EQ(mark(pOut.queued.back()), 0);
-    EXPECT_EQ(ring().priming, 0);
-    play(1);
+    ASSERT_EQ(pOut.queued.size(), 5u);
+    EXPECT_EQ(pOut.queued[3].size(), BYTES);
+    EXPECT_EQ(mark(pOut.queued[3]), 0);
     EXPECT_EQ(mark(pOut.queued.back()), 1);
+    EXPECT_EQ(ring().priming, 0);
     EXPECT_EQ(ring().filled, 3);
+}
+
+// A frame that comes late while sound is still queued is waited for: no silence goes in before
+// it and the ring does not prime again. Only a queue about to run dry gets silence.
+TEST_F(SoundRing, ALateFrameIsWaitedForWhileSoundIsQueued) {
+    drainPrimed();
+    for (int16_t m = 1; m <= 4; m++)
+        ASSERT_TRUE(produce(m));
+    play(5); // the rest of the primed silence; queued: the silence that ends priming, 1 to 4
+    ASSERT_EQ(queuedMarks(), (std::vector<int>{0, 1, 2, 3, 4}));
+    // Frame 5 is late: two buffers play meanwhile and nothing is added.
+    play(2);
+    EXPECT_EQ(queuedMarks(), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(ring().priming, 0);
+    // It comes and follows frame 4 straight away.
+    ASSERT_TRUE(produce(5));
+    play(1);
+    EXPECT_EQ(queuedMarks(), (std::vector<int>{3, 4, 5}));
+    // No frame for longer: once a buffer and a half or less is left, silence, priming again.
+    play(1);
+    EXPECT_EQ(queuedMarks(), (std::vector<int>{4, 5}));
+    play(1);
+    EXPECT_EQ(queuedMarks(), (std::vector<int>{5, 0}));
+    EXPECT_EQ(ring().priming, 1);
+    const std::vector<int> played = playedMarks();
+    EXPECT_EQ(std::vector<int>(played.end() - 5, played.end()), (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 TEST_F(SoundRing, SevenWaitingGiveNoBufferAndLoseNothing) {
@@ -236,10 +275,11 @@ TEST_F(SoundRing, SevenWaitingGiveNoBufferAndLoseNothing) {
     EXPECT_EQ(mark(pOut.queued.back()), 0);
     ASSERT_TRUE(produce(11));
     play(2);
-    EXPECT_EQ(mark(pOut.queued.back()), 8);
+    EXPECT_EQ(queuedMarks(), (std::vector<int>{0, 8, 9, 10, 11}));
 }
 
 TEST_F(SoundRing, BackloggedAboveFourWaiting) {
+    drainPrimed();
     const int expect[] = {0, 0, 0, 0, 0, 1, 1, 1};
     for (int n = 0; n <= 7; n++) {
         EXPECT_EQ(fSoundBacklogged(), expect[n]) << n << " waiting";
@@ -258,6 +298,7 @@ TEST_F(SoundRing, BackloggedAboveFourWaiting) {
 }
 
 TEST_F(SoundRing, RecordingHoldsExactlyThePlayedBuffersInOrder) {
+    drainPrimed();
     fSoundToggleRecording();
     ASSERT_TRUE(fSoundRecording());
     EXPECT_EQ(pTitle, "Stop Recording Audio");
@@ -305,6 +346,7 @@ TEST_F(SoundRing, AKilledRecordingIsAValidFileOfEverythingPlayed) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(ready[0]);
+        drainPrimed();
         fSoundToggleRecording();
         bool ok = fSoundRecording();
         for (int16_t m = 1; ok && m <= 4; m++)
@@ -458,6 +500,7 @@ TEST_F(SoundRing, AWriteErrorStopsAndKeepsAValidFile) {
     lim.rlim_cur = WAV_HEADER_BYTES + 2 * BYTES + BYTES / 2;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
 
+    drainPrimed();
     fSoundToggleRecording();
     ASSERT_TRUE(fSoundRecording());
     for (int16_t m = 1; m <= 5; m++)
