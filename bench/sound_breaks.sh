@@ -131,7 +131,7 @@ start_program() { # PROGRAM CARTRIDGE
     child=$!
 }
 
-underruns() { grep -c "Implicit underrun" "$work/pulse.log" 2>/dev/null || true; }
+underruns() { grep -c "Implicit underrun of 'Audio Stream'" "$work/pulse.log" 2>/dev/null || true; }
 
 # measure_breaks PROGRAM idle|busy: prints "underruns N breaks N longest MS silence S".
 measure_breaks() {

@@ -22,9 +22,10 @@ namespace {
 
 // Buffers of silence queued at the start, as the platform's queue had.
 constexpr int32_t QUEUE_BUFFERS = 8;
-// The pump keeps this many buffers queued while the ring has frames to play. Through a sound
-// server, four more wait in the server's own hands (platform/audio.h).
-constexpr uint32_t QUEUE_FILL = 5;
+// The pump keeps this many buffers queued while the ring has frames to play (the main thread
+// may be that late, 100 ms, unheard). Through a sound server, three more wait in the server's
+// own hands (platform/audio.h).
+constexpr uint32_t QUEUE_FILL = 6;
 // With nothing to play the pump waits for the late frame, queuing nothing, while the queue
 // holds at least this many half buffers (one and a half buffers): below that the output could
 // run dry before the pump's next turn. Only then does the queue callback run and give silence,
@@ -238,6 +239,12 @@ void fSoundCommitBuffer() {
 }
 
 uint8_t fSoundBacklogged() { return pSoundFilled > 4 ? 1 : 0; }
+
+uint8_t fSoundShort() {
+    if (!pSoundRunning) return 0;
+    const uint32_t held = pSoundFilled * pSoundBufferBytes + platform_audio_queued_bytes();
+    return held < QUEUE_FILL * pSoundBufferBytes ? 1 : 0;
+}
 
 void fSoundToggleRecording() {
     if (pSoundRecording) {

@@ -7,6 +7,7 @@ OMBREL_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libqt6opengl6-dev qt6-image-formats-plugins
   libsdl2-dev libx11-dev libxcb1-dev fonts-dejavu-core
   xvfb xauth xdotool desktop-file-utils
+  pulseaudio pulseaudio-utils
 )
 
 # What `./test.sh --clang` needs on top: the compiler, installed only when that option is used.

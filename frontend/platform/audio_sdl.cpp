@@ -25,7 +25,8 @@ namespace {
 
 // SDL's chunk: 512 frames, about 12 ms at 44,100 Hz, well under one sound frame.
 constexpr Uint16 DEVICE_FRAMES = 512;
-// What the sound server holds ahead of playing (milliseconds): four sound frames.
+// What the sound server holds ahead of playing (milliseconds), its own buffer and the sink's
+// together: four sound frames.
 constexpr const char *SERVER_MS = "67";
 // The watch and the pump run this often (milliseconds); the tick pumps as well.
 constexpr int PUMP_INTERVAL_MS = 10;

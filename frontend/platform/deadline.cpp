@@ -12,10 +12,7 @@ double platform_deadline_advance(PlatformDeadline *d, double now) {
     if (next <= d->n) next = d->n + 1;
     // Ticks already behind us: up to PLATFORM_DEADLINE_CATCH_UP of them are run next, at once;
     // beyond that they are skipped, not replayed.
-    // Those missed in the first second are the program's start (the window shown, its first
-    // drawing, the sound output opening), not late ticks: skipped.
-    const bool started = double(d->n) * d->interval >= 1.0;
-    if (started && next - (d->n + 1) <= PLATFORM_DEADLINE_CATCH_UP) next = d->n + 1;
+    if (next - (d->n + 1) <= PLATFORM_DEADLINE_CATCH_UP) next = d->n + 1;
     d->n = next;
     const double wait = d->t0 + double(next) * d->interval - now;
     return wait > 0 ? wait : 0;

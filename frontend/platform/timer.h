@@ -27,4 +27,7 @@ double platform_deadline_advance(PlatformDeadline *deadline, double now);
 // timer. The first tick falls one interval after the start.
 void platform_timer_start(double interval, PlatformTickFunc tick);
 void platform_timer_stop();
+// 1 while the tick running is a missed one run late (its time passed an interval or more
+// before it ran), 0 for a tick on time, in turbo and between ticks.
+uint8_t platform_timer_late();
 uint8_t platform_timer_running();

@@ -3,7 +3,8 @@
 // disk driver. Holding P1 Up (the Up arrow) turns the input cartridge's screen from dark blue
 // to green; the tone cartridge's sound arrives in the audio file after the priming silence;
 // holding the quick-quit key (F4) ends the program with status 0; an X server that goes away
-// under the program ends it with status 1, its recording and settings kept.
+// under the program ends it with status 1, its recording and settings kept; a sound server
+// (a private PulseAudio) that restarts under the program gets its sound again.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -122,6 +123,10 @@ class ProgramUnderXvfb : public testing::Test {
   protected:
     std::string tmp, display, audioFile;
     pid_t xvfb = -1, program = -1;
+    pid_t pulse = -1, monitor = -1;
+    // Set by a test before start(): the program plays through the private PulseAudio (see
+    // startPulse) instead of SDL's disk driver.
+    bool throughPulse = false;
     Display *dpy = nullptr;
     Window window = 0;
 
@@ -162,6 +167,7 @@ class ProgramUnderXvfb : public testing::Test {
             kill(program, SIGKILL);
             reap(program, 5);
         }
+        stopPulse();
         if (HasFailure()) printf("program output:\n%s\n", fileText(tmp + "/program.log").c_str());
         if (dpy) XCloseDisplay(dpy);
         if (xvfb > 0) {
@@ -183,9 +189,15 @@ class ProgramUnderXvfb : public testing::Test {
                                       "XDG_CONFIG_HOME=" + tmp + "/config",
                                       "XDG_DATA_HOME=" + tmp + "/data",
                                       "XDG_RUNTIME_DIR=" + tmp + "/runtime",
-                                      "QT_QPA_PLATFORM=xcb",
-                                      "SDL_AUDIODRIVER=disk",
-                                      "SDL_DISKAUDIOFILE=" + audioFile};
+                                      "QT_QPA_PLATFORM=xcb"};
+        if (throughPulse) {
+            e.push_back("SDL_AUDIODRIVER=pulseaudio");
+            for (const std::string &v : pulseEnv())
+                e.push_back(v);
+        } else {
+            e.push_back("SDL_AUDIODRIVER=disk");
+            e.push_back("SDL_DISKAUDIOFILE=" + audioFile);
+        }
         // Sanitizer settings reach the program under test.
         for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
             if (const char *value = getenv(name)) e.push_back(std::string(name) + "=" + value);
@@ -253,6 +265,57 @@ class ProgramUnderXvfb : public testing::Test {
     // P1 Up held turns the input cartridge's picture green; released, blue again.
     void holdUpThenRelease();
 
+    // A private PulseAudio: its socket in the test's runtime folder, one null sink "e2e" of
+    // 44,100 Hz mono s16; no client of it starts a server of its own.
+    std::vector<std::string> pulseEnv() const {
+        return {"PULSE_RUNTIME_PATH=" + tmp + "/runtime/pulse",
+                "PULSE_SERVER=unix:" + tmp + "/runtime/pulse/native",
+                "PULSE_CLIENTCONFIG=" + tmp + "/client.conf"};
+    }
+
+    // Starts the server and a recording of its sink's monitor into `recording` (raw s16).
+    void startPulse(const std::string &recording) {
+        {
+            std::ofstream conf(tmp + "/client.conf");
+            conf << "autospawn = no\n";
+        }
+        std::vector<std::string> e = {"HOME=" + tmp + "/home",
+                                      "XDG_RUNTIME_DIR=" + tmp + "/runtime",
+                                      "PATH=" + std::string(getenv("PATH") ? getenv("PATH")
+                                                                            : "/usr/bin")};
+        for (const std::string &v : pulseEnv())
+            e.push_back(v);
+        pulse = spawn({"pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1",
+                       "--disallow-exit", "--use-pid-file=no", "-L",
+                       "module-null-sink sink_name=e2e rate=44100 channels=1 format=s16le", "-L",
+                       "module-native-protocol-unix"},
+                      e, tmp + "/pulse.log");
+        ASSERT_GT(pulse, 0) << "pulseaudio could not be started";
+        ASSERT_TRUE(waitFor(10, [&] {
+            const pid_t p = spawn({"pactl", "info"}, e, tmp + "/pactl.log");
+            return p > 0 && reap(p, 5) == 0;
+        })) << fileText(tmp + "/pulse.log");
+        monitor = spawn({"sh", "-c",
+                         "exec parec -d e2e.monitor --raw --format=s16le --rate=44100 "
+                         "--channels=1 >'" +
+                             recording + "' 2>/dev/null"},
+                        e);
+        ASSERT_GT(monitor, 0) << "parec could not be started";
+    }
+
+    // Ends the monitor's recording and the server, as a crash or a restart of it would.
+    void stopPulse() {
+        for (pid_t *p : {&monitor, &pulse}) {
+            if (*p <= 0) continue;
+            kill(*p, SIGTERM);
+            if (reap(*p, 5) < 0) {
+                kill(*p, SIGKILL);
+                reap(*p, 5);
+            }
+            *p = -1;
+        }
+    }
+
     // The X server goes away at once, as at a log-out; the test's own connection goes first, so
     // that nothing of the test waits on a dead server.
     void loseTheDisplay() {
@@ -263,6 +326,28 @@ class ProgramUnderXvfb : public testing::Test {
         xvfb = -1;
     }
 };
+
+// Whether a raw s16 recording holds, past its first `from` samples, a tenth of a second of the
+// steady tone: loud, never negative, its square wave changing at least 80 times.
+bool toneIn(const std::string &path, size_t from) {
+    const std::string bytes = fileText(path);
+    const size_t count = bytes.size() / 2;
+    constexpr size_t SPAN = 4410;
+    for (size_t start = from; start + SPAN <= count; start += SPAN / 2) {
+        int16_t hi = 0, lo = 0, prev = 0;
+        size_t changes = 0;
+        for (size_t i = start; i < start + SPAN; i++) {
+            int16_t v;
+            memcpy(&v, bytes.data() + 2 * i, 2);
+            hi = std::max(hi, v);
+            lo = std::min(lo, v);
+            if (i > start && v != prev) changes++;
+            prev = v;
+        }
+        if (hi > 4000 && lo >= 0 && changes >= 80) return true;
+    }
+    return false;
+}
 
 bool blue(const Rgb &c) { return c.b > 120 && c.b > c.g + 40 && c.b > c.r + 40; }
 bool green(const Rgb &c) { return c.g > 120 && c.g > c.b + 40 && c.g > c.r + 40; }
@@ -444,3 +529,43 @@ TEST_P(DisplayWatchUnderXvfb, EndsTheProgramOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWay, DisplayWatchUnderXvfb, testing::Values("toolkit", "xlib"));
+
+// The sound server goes away under the running program (a crash, a restart) and a new one
+// starts on the same socket: the program says once that its output went away, runs on at full
+// speed with a quick recording (F5) still being written, and within five seconds of the new
+// server plays the tone into it, saying once that the output is back.
+TEST_F(ProgramUnderXvfb, SoundComesBackWhenTheSoundServerRestarts) {
+    throughPulse = true;
+    const std::string first = tmp + "/monitor1.raw", second = tmp + "/monitor2.raw";
+    startPulse(first);
+    start(OMBREL_CART_STEADYTONE);
+    ASSERT_TRUE(waitFor(10, [&] { return toneIn(first, 0); })) << "no tone in the first server";
+    const std::string wav = tmp + "/home/Desktop/steadytone.rom.000.wav";
+    key("key", "F5");
+    ASSERT_TRUE(waitFor(10, [&] { return fileText(wav).size() > 44 + 4 * 735 * 2; }))
+        << "no quick recording was written";
+
+    stopPulse();
+    const std::string log = tmp + "/program.log";
+    const char *const GONE = "The sound output went away; running silently until it is back.";
+    const char *const BACK = "The sound output is back";
+    EXPECT_TRUE(waitFor(5, [&] { return occurrences(fileText(log), GONE) == 1; }))
+        << fileText(log);
+    // Without a server the console and the recording run on at the real rate: a second adds
+    // 60 frames (a slow sanitizer build may lag, never lead).
+    const size_t before = fileText(wav).size();
+    sleepMs(1000);
+    const size_t grown = fileText(wav).size() - before;
+    EXPECT_GT(grown, size_t(30 * 735 * 2)) << "the recording stalled without a server";
+    EXPECT_LT(grown, size_t(75 * 735 * 2));
+
+    startPulse(second);
+    EXPECT_TRUE(waitFor(5, [&] { return toneIn(second, 0); }))
+        << "no tone in the new server within five seconds\n"
+        << fileText(log);
+    const std::string out = fileText(log);
+    EXPECT_EQ(occurrences(out, GONE), 1u) << out;
+    EXPECT_EQ(occurrences(out, BACK), 1u) << out;
+    EXPECT_EQ(quickQuit(), 0);
+    EXPECT_TRUE(readWav(wav).valid);
+}
