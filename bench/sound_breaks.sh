@@ -121,6 +121,7 @@ start_pulse() {
     # then waits that long: a delay no hardware sink has. A silent stream keeps it running.
     pacat --raw --format=s16le --rate=44100 --channels=1 --latency-msec=500 </dev/zero &
     awake_pid=$!
+    sleep 2.5 # past the idle sink's last block
 }
 
 start_program() { # PROGRAM CARTRIDGE

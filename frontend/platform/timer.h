@@ -1,6 +1,8 @@
 // The main loop's deadline timer, toolkit-free: one repeating timer on the main thread that
 // calls one function per tick. Ticks fall on t0 + n × interval (never an interval rounded to
-// whole milliseconds); a tick that could not run in time is dropped, not run late in a burst.
+// whole milliseconds); ticks that could not run in time are run late, one after another, while
+// no more than a few are behind (the console keeps its pace through a short delay of the main
+// thread, its sound fed), and dropped beyond that, never run in a long burst.
 // An interval of 0 makes a zero-interval timer that fires as often as the event loop allows.
 // Owned by qb_main_loop (fTimerStart, fTimerStop); main thread only.
 #pragma once

@@ -103,9 +103,9 @@ void play(int n) {
     }
 }
 
-// The device plays the primed silence down to the six buffers the pump keeps queued; from
+// The device plays the primed silence down to the seven buffers the pump keeps queued; from
 // here each buffer played with a frame waiting is refilled at once.
-void drainPrimed() { play(2); }
+void drainPrimed() { play(1); }
 
 // The tick's side: a frame whose every sample is `mark`, committed; false when no buffer.
 bool produce(int16_t mark) {
@@ -215,14 +215,14 @@ TEST_F(SoundRing, PrimesWithSilenceThenPlaysFromTheFirstFrameAfterFour) {
     for (int16_t m = 1; m <= 3; m++)
         ASSERT_TRUE(produce(m));
     play(1);
-    EXPECT_EQ(pOut.queued.size(), 5u);
+    EXPECT_EQ(pOut.queued.size(), 6u);
     EXPECT_EQ(ring().priming, 1);
     // The fourth frame ends priming; that refill is still silent, the next one plays frame 1.
     ASSERT_TRUE(produce(4));
     play(1);
-    ASSERT_EQ(pOut.queued.size(), 6u);
-    EXPECT_EQ(pOut.queued[4].size(), BYTES);
-    EXPECT_EQ(mark(pOut.queued[4]), 0);
+    ASSERT_EQ(pOut.queued.size(), 7u);
+    EXPECT_EQ(pOut.queued[5].size(), BYTES);
+    EXPECT_EQ(mark(pOut.queued[5]), 0);
     EXPECT_EQ(mark(pOut.queued.back()), 1);
     EXPECT_EQ(ring().priming, 0);
     EXPECT_EQ(ring().filled, 3);
@@ -234,7 +234,7 @@ TEST_F(SoundRing, ALateFrameIsWaitedForWhileSoundIsQueued) {
     drainPrimed();
     for (int16_t m = 1; m <= 4; m++)
         ASSERT_TRUE(produce(m));
-    play(6); // the primed silence; queued: the silence that ends priming, 1 to 4
+    play(7); // the primed silence; queued: the silence that ends priming, 1 to 4
     ASSERT_EQ(queuedMarks(), (std::vector<int>{0, 1, 2, 3, 4}));
     // Frame 5 is late: two buffers play meanwhile and nothing is added.
     play(2);
