@@ -18,10 +18,17 @@
 # in the same rounds, turn about. Prints each measurement, then the medians with their range.
 #
 #   bench/sound_breaks.sh [-b build-dir] [-B baseline-program] [-s seconds] [-w warm-up]
-#                         [-r rounds] [-p presses] [-m "idle busy latency"]
+#                         [-r rounds] [-p presses] [-m "idle busy latency"] [-S pipewire]
+#
+# -S pipewire runs PipeWire instead (pipewire, wireplumber and pipewire-pulse under a private
+# D-Bus session, the same null sink made through its pulse layer); its underruns are not
+# counted (it logs none the same way), and each measurement says which path the program's
+# stream took: "client.api" is "pipewire-pulse" through the pulse layer, none for SDL's own
+# PipeWire back end.
 #
 # Needs pulseaudio, pulseaudio-utils, xvfb, xdotool and python3; stress-ng for "busy"
-# (installed here with apt-get when missing and running as root).
+# (installed here with apt-get when missing and running as root); pipewire, pipewire-pulse,
+# wireplumber and dbus for -S pipewire.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,8 +39,9 @@ rounds=3
 presses=15
 baseline=""
 modes="idle busy latency"
+server=pulseaudio
 
-while getopts "b:B:s:w:r:p:m:h" opt; do
+while getopts "b:B:s:w:r:p:m:S:h" opt; do
     case $opt in
     b) build=$OPTARG ;;
     B) baseline=$OPTARG ;;
@@ -42,6 +50,7 @@ while getopts "b:B:s:w:r:p:m:h" opt; do
     r) rounds=$OPTARG ;;
     p) presses=$OPTARG ;;
     m) modes=$OPTARG ;;
+    S) server=$OPTARG ;;
     *) awk 'NR > 1 && !/^#/ { exit } NR > 1' "$0"; exit 2 ;;
     esac
 done
@@ -79,11 +88,23 @@ stop_pid() { # PID: ends one process of ours and waits for it
     kill -KILL "$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true
 }
+# PID of a process that leads its own group: ends the group (the PipeWire session).
+stop_group() {
+    [ -n "$1" ] || return 0
+    kill -TERM -- "-$1" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 -- "-$1" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL -- "-$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+stop_server() {
+    if [ "$server" = pipewire ]; then stop_group "$pulse_pid"; else stop_pid "$pulse_pid"; fi
+    pulse_pid=""
+}
 cleanup() {
     stop_pid "$child"
     stop_pid "$stress_pid"
     stop_pid "$awake_pid"
-    stop_pid "$pulse_pid"
+    stop_server
     stop_pid "$xvfb_pid"
     rm -rf "$work"
 }
@@ -108,7 +129,23 @@ export PULSE_CLIENTCONFIG="$work/client.conf"
 echo "autospawn = no" >"$work/client.conf"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
+start_pipewire() {
+    rm -f "$work/pulse.log"
+    HOME="$work" setsid dbus-run-session -- sh -c 'pipewire & sleep 1; wireplumber & pipewire-pulse & wait' \
+        >"$work/pulse.out" 2>&1 &
+    pulse_pid=$!
+    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+    pactl info >/dev/null 2>&1 || { echo "PipeWire did not start" >&2; cat "$work/pulse.out" >&2; exit 1; }
+    sleep 1
+    pactl load-module module-null-sink sink_name=bench rate=44100 channels=1 format=s16le >/dev/null
+    pactl set-default-sink bench
+    pacat --raw --format=s16le --rate=44100 --channels=1 --latency-msec=500 </dev/zero &
+    awake_pid=$!
+    sleep 2.5
+}
+
 start_pulse() {
+    if [ "$server" = pipewire ]; then start_pipewire; return; fi
     rm -f "$work/pulse.log"
     HOME="$work" pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit \
         --use-pid-file=no --log-target="file:$work/pulse.log" --log-level=debug \
@@ -148,12 +185,17 @@ measure_breaks() {
     timeout "$secs" parec -d bench.monitor --raw --format=s16le --rate=44100 --channels=1 \
         >"$work/monitor.raw" || true
     after=$(underruns)
+    [ "$server" = pipewire ] && path=$(pactl list sink-inputs | grep -o 'client.api = "[^"]*"' | sort -u | tr '\n' ' ')
     stop_pid "$child"; child=""
     stop_pid "$stress_pid"; stress_pid=""
     stop_pid "$awake_pid"; awake_pid=""
-    stop_pid "$pulse_pid"; pulse_pid=""
+    stop_server
     line=$(python3 "$here/sound_analyse.py" breaks "$work/monitor.raw")
-    echo "underruns $((after - before)) $line"
+    if [ "$server" = pipewire ]; then
+        echo "underruns - $line path ${path:-native}"
+    else
+        echo "underruns $((after - before)) $line"
+    fi
 }
 
 # measure_latency PROGRAM: prints the analyser's latency lines and the sink's latency.
@@ -165,7 +207,7 @@ measure_latency() {
     pactl list sink-inputs | awk '/Latency:/ { sub(/^[ \t]+/, ""); print "stream " $0 }'
     stop_pid "$child"; child=""
     stop_pid "$awake_pid"; awake_pid=""
-    stop_pid "$pulse_pid"; pulse_pid=""
+    stop_server
 }
 
 programs=("$program")

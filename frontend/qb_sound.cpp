@@ -23,9 +23,9 @@ namespace {
 // Buffers of silence queued at the start, as the platform's queue had.
 constexpr int32_t QUEUE_BUFFERS = 8;
 // The pump keeps this many buffers queued while the ring has frames to play (the main thread
-// may be that late, 117 ms, unheard). Through a sound server, three to four more wait in the
-// server's own hands (platform/audio.h).
-constexpr uint32_t QUEUE_FILL = 7;
+// may be that late, 133 ms, unheard), as many as are primed at the start. Through a sound
+// server, three to four more wait in the server's own hands (platform/audio.h).
+constexpr uint32_t QUEUE_FILL = 8;
 // With nothing to play the pump waits for the late frame, queuing nothing, while the queue
 // holds at least this many half buffers (one and a half buffers): below that the output could
 // run dry before the pump's next turn. Only then does the queue callback run and give silence,

@@ -13,7 +13,7 @@ void fSoundStop();
 int16_t *fSoundNextBuffer(); // a free ring buffer, or NULL when none is free
 void fSoundCommitBuffer();
 uint8_t fSoundBacklogged(); // more than 4 buffers wait
-// The ring's waiting frames and what is queued in the output come to less than 7 buffers: the
+// The ring's waiting frames and what is queued in the output come to less than 8 buffers: the
 // output wants a frame. A tick run late to catch up asks for a buffer only then.
 uint8_t fSoundShort();
 void fSoundToggleRecording();
@@ -26,7 +26,7 @@ constexpr int32_t QB_SOUND_BUFFERS = 8;
 extern int16_t *gSoundBuffer[QB_SOUND_BUFFERS];
 
 // Runs the queue callback for each buffer the output needs: while a committed frame waits and
-// fewer than 7 buffers are queued, one per buffer short; with nothing to play only once the
+// fewer than 8 buffers are queued, one per buffer short; with nothing to play only once the
 // queue is down to one and a half buffers, about to run dry (then the callback gives silence
 // and the ring primes again). The device's timer calls it every few milliseconds;
 // fSoundNextBuffer calls it first.

@@ -258,7 +258,7 @@ TEST_F(MainLoop, SoundBuffersFollowThePreferenceAndTheBacklog) {
         {1, 0, 0, 6, 3, 3}, // without turbo the backlog does not matter
         {1, 1, 0, 5, 0, 0}, // turbo with more than 4 waiting: none, and none asked for
         {1, 1, 0, 4, 1, 1}, // turbo, 4 waiting: one more, then the backlog stops it
-        // Missed ticks run late, the output holding 6 queued: they make up only what it lacks.
+        // Missed ticks run late, the output holding 7 queued: they make up only what it lacks.
         {1, 0, 1, 0, 1, 1}, // one frame short: one buffer, then none
         {1, 0, 1, 1, 0, 0}, // nothing short: none
     };

@@ -103,10 +103,6 @@ void play(int n) {
     }
 }
 
-// The device plays the primed silence down to the seven buffers the pump keeps queued; from
-// here each buffer played with a frame waiting is refilled at once.
-void drainPrimed() { play(1); }
-
 // The tick's side: a frame whose every sample is `mark`, committed; false when no buffer.
 bool produce(int16_t mark) {
     int16_t *b = fSoundNextBuffer();
@@ -209,20 +205,19 @@ TEST_F(SoundRing, PrimesWithSilenceThenPlaysFromTheFirstFrameAfterFour) {
     for (const auto &b : pOut.queued)
         EXPECT_EQ(mark(b), 0);
 
-    drainPrimed();
     // Three frames wait: nothing to play yet, and the queue still holds enough, so nothing is
     // added.
     for (int16_t m = 1; m <= 3; m++)
         ASSERT_TRUE(produce(m));
     play(1);
-    EXPECT_EQ(pOut.queued.size(), 6u);
+    EXPECT_EQ(pOut.queued.size(), 7u);
     EXPECT_EQ(ring().priming, 1);
     // The fourth frame ends priming; that refill is still silent, the next one plays frame 1.
     ASSERT_TRUE(produce(4));
     play(1);
-    ASSERT_EQ(pOut.queued.size(), 7u);
-    EXPECT_EQ(pOut.queued[5].size(), BYTES);
-    EXPECT_EQ(mark(pOut.queued[5]), 0);
+    ASSERT_EQ(pOut.queued.size(), 8u);
+    EXPECT_EQ(pOut.queued[6].size(), BYTES);
+    EXPECT_EQ(mark(pOut.queued[6]), 0);
     EXPECT_EQ(mark(pOut.queued.back()), 1);
     EXPECT_EQ(ring().priming, 0);
     EXPECT_EQ(ring().filled, 3);
@@ -231,10 +226,9 @@ TEST_F(SoundRing, PrimesWithSilenceThenPlaysFromTheFirstFrameAfterFour) {
 // A frame that comes late while sound is still queued is waited for: no silence goes in before
 // it and the ring does not prime again. Only a queue about to run dry gets silence.
 TEST_F(SoundRing, ALateFrameIsWaitedForWhileSoundIsQueued) {
-    drainPrimed();
     for (int16_t m = 1; m <= 4; m++)
         ASSERT_TRUE(produce(m));
-    play(7); // the primed silence; queued: the silence that ends priming, 1 to 4
+    play(8); // the primed silence; queued: the silence that ends priming, 1 to 4
     ASSERT_EQ(queuedMarks(), (std::vector<int>{0, 1, 2, 3, 4}));
     // Frame 5 is late: two buffers play meanwhile and nothing is added.
     play(2);
@@ -279,7 +273,6 @@ TEST_F(SoundRing, SevenWaitingGiveNoBufferAndLoseNothing) {
 }
 
 TEST_F(SoundRing, BackloggedAboveFourWaiting) {
-    drainPrimed();
     const int expect[] = {0, 0, 0, 0, 0, 1, 1, 1};
     for (int n = 0; n <= 7; n++) {
         EXPECT_EQ(fSoundBacklogged(), expect[n]) << n << " waiting";
@@ -298,7 +291,6 @@ TEST_F(SoundRing, BackloggedAboveFourWaiting) {
 }
 
 TEST_F(SoundRing, RecordingHoldsExactlyThePlayedBuffersInOrder) {
-    drainPrimed();
     fSoundToggleRecording();
     ASSERT_TRUE(fSoundRecording());
     EXPECT_EQ(pTitle, "Stop Recording Audio");
@@ -346,7 +338,6 @@ TEST_F(SoundRing, AKilledRecordingIsAValidFileOfEverythingPlayed) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(ready[0]);
-        drainPrimed();
         fSoundToggleRecording();
         bool ok = fSoundRecording();
         for (int16_t m = 1; ok && m <= 4; m++)
@@ -478,7 +469,7 @@ TEST_F(SoundRing, AFileThatCannotBeCreatedDoesNotStart) {
             fSoundQuickRecord();
         } else {
             pSavePath = c.path;
-            fSoundToggleRecording();
+        fSoundToggleRecording();
         }
         EXPECT_FALSE(fSoundRecording()) << c.name;
         EXPECT_EQ(pPlacards, std::vector<std::string>{"Audio Recording Failed: Cannot Create File"})
@@ -500,7 +491,6 @@ TEST_F(SoundRing, AWriteErrorStopsAndKeepsAValidFile) {
     lim.rlim_cur = WAV_HEADER_BYTES + 2 * BYTES + BYTES / 2;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
 
-    drainPrimed();
     fSoundToggleRecording();
     ASSERT_TRUE(fSoundRecording());
     for (int16_t m = 1; m <= 5; m++)

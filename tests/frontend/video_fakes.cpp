@@ -122,7 +122,7 @@ void fSoundCommitBuffer() {
     gFakes.soundWaiting++;
 }
 uint8_t fSoundBacklogged() { return gFakes.soundWaiting > 4; }
-uint8_t fSoundShort() { return gFakes.soundWaiting + gFakes.soundQueued < 7; }
+uint8_t fSoundShort() { return gFakes.soundWaiting + gFakes.soundQueued < 8; }
 void fSoundToggleRecording() {}
 void fSoundQuickRecord() { gFakes.records++; }
 

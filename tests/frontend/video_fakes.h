@@ -37,7 +37,7 @@ struct VideoFakes {
     int16_t soundBuffer[735];
     int soundFree = 1000; // buffers fSoundNextBuffer may still hand out
     int soundWaiting = 0; // committed and not played
-    int soundQueued = 6;  // buffers queued in the output
+    int soundQueued = 7;  // buffers queued in the output
     int soundNext = 0, soundCommits = 0, soundStarts = 0, soundStopsCount = 0;
     // quick keys
     int freezes = 0, defrosts = 0, screenshots = 0, records = 0;
