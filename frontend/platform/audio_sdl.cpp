@@ -73,8 +73,9 @@ void prvQuitSdl() {
 // device; 0 when either fails, SDL's audio then ended again.
 SDL_AudioDeviceID prvStart(const char *driver) {
     // libpulse reads this when the stream is made: the server's own buffer. A value the user
-    // set stands.
-    setenv("PULSE_LATENCY_MSEC", SERVER_MS, 0);
+    // set stands. Set once, at the first open.
+    static const bool latencySet = setenv("PULSE_LATENCY_MSEC", SERVER_MS, 0) == 0;
+    (void)latencySet;
     if (driver) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
     SDL_AudioDeviceID device = 0;
     if (SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
