@@ -6,10 +6,12 @@
 # null sink running (an idle one delays a new stream by up to two seconds):
 #   - breaks: the steady-tone cartridge (tone 0 alone, 440 Hz); after a warm-up the sink's
 #     monitor is recorded for the measured window. Counted: the server's "Implicit underrun"
-#     lines for the window (the silent stream never runs short), the breaks (a
+#     lines for the program's stream (SDL names it "Audio Stream") in the window, the breaks (a
 #     half-period more than 1.6 times the normal one), the longest break and the silence they
-#     add (bench/sound_analyse.py). Once on an idle machine and once with every core busy
-#     (stress-ng --cpu $(nproc), started before the warm-up).
+#     add (bench/sound_analyse.py). Once as the machine is and once with every core busy
+#     (stress-ng --cpu $(nproc), started before the warm-up). The latency figure is the sound
+#     server's view through its monitor: a null sink hands a sample to the monitor when it
+#     renders it, up to the sink's latency (printed) before its nominal playing time.
 #   - latency: the key-tone cartridge (the tone while P1 Up is held); the Up key is held and let
 #     go a number of times through xdotool; the time from each key going down to the tone's
 #     first sample in the monitor. It includes the wait for the next tick to read the key (0 to
