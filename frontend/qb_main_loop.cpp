@@ -158,13 +158,7 @@ void fTimerTick() {
 
     int16_t *sound = nullptr;
     if (cfg->uses_sound && fPrefsGetBool(QB_PREF_SOUND_ENABLED)) {
-        // A missed tick run late makes up for sound the output lacks, never more: once the
-        // output has its frames it gets none, the sound chip standing still for it.
-        if (gTurboActive) {
-            if (!fSoundBacklogged()) sound = fSoundNextBuffer();
-        } else if (!platform_timer_late() || fSoundShort()) {
-            sound = fSoundNextBuffer();
-        }
+        if (!gTurboActive || !fSoundBacklogged()) sound = fSoundNextBuffer();
     }
 
     // A code outside the table (only a damaged table holds one) reads as no key; a key tapped

@@ -240,12 +240,6 @@ void fSoundCommitBuffer() {
 
 uint8_t fSoundBacklogged() { return pSoundFilled > 4 ? 1 : 0; }
 
-uint8_t fSoundShort() {
-    if (!pSoundRunning) return 0;
-    const uint32_t held = pSoundFilled * pSoundBufferBytes + platform_audio_queued_bytes();
-    return held < QUEUE_FILL * pSoundBufferBytes ? 1 : 0;
-}
-
 void fSoundToggleRecording() {
     if (pSoundRecording) {
         prvRecordStop();

@@ -13,9 +13,6 @@ void fSoundStop();
 int16_t *fSoundNextBuffer(); // a free ring buffer, or NULL when none is free
 void fSoundCommitBuffer();
 uint8_t fSoundBacklogged(); // more than 4 buffers wait
-// The ring's waiting frames and what is queued in the output come to less than 8 buffers: the
-// output wants a frame. A tick run late to catch up asks for a buffer only then.
-uint8_t fSoundShort();
 void fSoundToggleRecording();
 void fSoundQuickRecord();
 // Ends a running recording, its file closed under a valid header, without a word to the menu

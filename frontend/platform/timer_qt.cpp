@@ -10,7 +10,6 @@ static QTimer *pTimer = nullptr;
 static PlatformDeadline pDeadline = {0, 0, 0};
 static PlatformTickFunc pTick = nullptr;
 static bool pZeroInterval = false;
-static bool pLate = false; // the running tick is a missed one
 
 static int prvDelayMilliseconds(double seconds) {
     // Rounded up: the timer never fires before its deadline, and the next deadline is taken
@@ -21,11 +20,7 @@ static int prvDelayMilliseconds(double seconds) {
 static void prvFire() {
     if (!pTick) return;
     PlatformTickFunc tick = pTick;
-    pLate = !pZeroInterval && platform_clock_now() - (pDeadline.t0 + double(pDeadline.n) *
-                                                                         pDeadline.interval) >=
-                                  pDeadline.interval;
     tick();
-    pLate = false;
     // The tick may have stopped or restarted the timer.
     if (!pTimer || pTick != tick || pZeroInterval) return;
     if (pTimer->isActive()) return;
@@ -62,5 +57,3 @@ void platform_timer_stop() {
 }
 
 uint8_t platform_timer_running() { return pTimer ? 1 : 0; }
-
-uint8_t platform_timer_late() { return pLate ? 1 : 0; }

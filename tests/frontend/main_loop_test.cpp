@@ -251,23 +251,19 @@ TEST_F(MainLoop, LeavingTurboRefreshesTheRateOnlyWhenShown) {
 
 TEST_F(MainLoop, SoundBuffersFollowThePreferenceAndTheBacklog) {
     struct {
-        int enabled, turbo, late, waiting, withSound, asked;
+        int enabled, turbo, waiting, withSound, asked;
     } cases[] = {
-        {0, 0, 0, 0, 0, 0}, // sound off: never a buffer
-        {1, 0, 0, 0, 3, 3}, // every frame gets one
-        {1, 0, 0, 6, 3, 3}, // without turbo the backlog does not matter
-        {1, 1, 0, 5, 0, 0}, // turbo with more than 4 waiting: none, and none asked for
-        {1, 1, 0, 4, 1, 1}, // turbo, 4 waiting: one more, then the backlog stops it
-        // Missed ticks run late, the output holding 7 queued: they make up only what it lacks.
-        {1, 0, 1, 0, 1, 1}, // one frame short: one buffer, then none
-        {1, 0, 1, 1, 0, 0}, // nothing short: none
+        {0, 0, 0, 0, 0}, // sound off: never a buffer
+        {1, 0, 0, 3, 3}, // every frame gets one
+        {1, 0, 6, 3, 3}, // without turbo the backlog does not matter
+        {1, 1, 5, 0, 0}, // turbo with more than 4 waiting: none, and none asked for
+        {1, 1, 4, 1, 1}, // turbo, 4 waiting: one more, then the backlog stops it
     };
     for (auto &c : cases) {
         SetUp();
         gFakes.ints[QB_PREF_SOUND_ENABLED] = c.enabled;
         gFakes.ints[QB_PREF_LIMIT_SPEED] = c.turbo ? 0 : 1;
         gTurboActive = uint8_t(c.turbo);
-        gFakes.timerLate = c.late;
         gFakes.soundWaiting = c.waiting;
         for (int i = 0; i < 3; i++)
             tick();
@@ -339,28 +335,23 @@ TEST_F(MainLoop, EmptyButtonTableAndMissingBlock) {
 
 namespace {
 
-TEST(Deadline, TicksFallOnTheScheduleAFewMissedOnesRunLateMoreAreDropped) {
+TEST(Deadline, TicksFallOnTheScheduleAndMissedOnesAreDropped) {
     const double interval = 1.0 / 60;
     struct {
         double now;    // when the tick ran, seconds after t0
         uint64_t next; // index of the tick scheduled next
     } cases[] = {
-        {interval + 0.002, 2},   // a little late: the next tick keeps its place
-        {2 * interval, 3},       // exactly on time
-        {5.5 * interval, 4},     // ticks 4 and 5 missed: run late, at once, one by one
-        {5.6 * interval, 5},
-        {5.7 * interval, 6},     // caught up: tick 6 falls on its time
-        {600 * interval + 1e-9, 601}, // 594 missed, more than 8: dropped, not replayed
-        {610 * interval, 611},   // 9 missed: dropped too
-        {619.5 * interval, 612}, // 8 missed: run late
+        {interval + 0.002, 2}, // a little late: the next tick keeps its place
+        {2 * interval, 3},     // exactly on time
+        {5.5 * interval, 6},   // three ticks missed: dropped, not replayed
+        {600 * interval + 1e-9, 601},
     };
     PlatformDeadline d = {100.0, interval, 1};
     for (auto &c : cases) {
         const double wait = platform_deadline_advance(&d, 100.0 + c.now);
         EXPECT_EQ(d.n, c.next) << c.now;
-        const double due = std::max(100.0 + c.now, 100.0 + double(c.next) * interval);
-        EXPECT_NEAR(100.0 + c.now + wait, due, 1e-9) << c.now;
-        EXPECT_GE(wait, 0.0);
+        EXPECT_NEAR(100.0 + c.now + wait, 100.0 + double(c.next) * interval, 1e-9) << c.now;
+        EXPECT_GT(wait, 0.0);
     }
     // Ten seconds of ticks on time give exactly 600 ticks: no rounding of the interval.
     PlatformDeadline e = {0.0, interval, 1};

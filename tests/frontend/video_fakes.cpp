@@ -88,7 +88,6 @@ void platform_timer_stop() {
     gFakes.timerRunning = false;
 }
 uint8_t platform_timer_running() { return gFakes.timerRunning; }
-uint8_t platform_timer_late() { return gFakes.timerLate; }
 
 // ---- view, window ----
 void fViewDrawNow() { gFakes.draws++; }
@@ -122,7 +121,6 @@ void fSoundCommitBuffer() {
     gFakes.soundWaiting++;
 }
 uint8_t fSoundBacklogged() { return gFakes.soundWaiting > 4; }
-uint8_t fSoundShort() { return gFakes.soundWaiting + gFakes.soundQueued < 8; }
 void fSoundToggleRecording() {}
 void fSoundQuickRecord() { gFakes.records++; }
 

@@ -21,7 +21,6 @@ struct VideoFakes {
     std::vector<double> timerStarts; // intervals passed to platform_timer_start
     int timerStops = 0;
     bool timerRunning = false;
-    bool timerLate = false; // the tick is a missed one run late
     // clock
     double now = 1000.0;
     // view, window, OpenGL
@@ -37,7 +36,6 @@ struct VideoFakes {
     int16_t soundBuffer[735];
     int soundFree = 1000; // buffers fSoundNextBuffer may still hand out
     int soundWaiting = 0; // committed and not played
-    int soundQueued = 7;  // buffers queued in the output
     int soundNext = 0, soundCommits = 0, soundStarts = 0, soundStopsCount = 0;
     // quick keys
     int freezes = 0, defrosts = 0, screenshots = 0, records = 0;
