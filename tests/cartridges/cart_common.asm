@@ -57,6 +57,14 @@ vram_copy_loop:
         jr nz, vram_copy_loop
         ret
 
+; HL = bytes, B = count: writes them to the sound chip one after the other.
+psg_write:
+        ld a, (hl)
+        out (PSG_PORT), a
+        inc hl
+        djnz psg_write
+        ret
+
 ; Marks the work done and waits for good.
 finish:
         ld a, DONE

@@ -12,11 +12,7 @@ start:
         ld (START_SP), sp
         ld hl, sound
         ld b, sound_end - sound
-start_sound:
-        ld a, (hl)
-        out (PSG_PORT), a
-        inc hl
-        djnz start_sound
+        call psg_write
         in a, (VDP_CTRL)
         ld bc, 0x0100 + 0xE0            ; display and frame interrupt on
         call vdp_register

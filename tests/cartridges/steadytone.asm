@@ -9,11 +9,7 @@ start:
         ld (START_SP), sp
         ld hl, sound
         ld b, sound_end - sound
-start_sound:
-        ld a, (hl)
-        out (PSG_PORT), a
-        inc hl
-        djnz start_sound
+        call psg_write
         jp finish
 
 sound:
