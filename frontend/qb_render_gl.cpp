@@ -4,7 +4,9 @@
 // view's context current (fViewMakeCurrent). Drawing is kept to what a frame needs: a texture
 // takes its front buffer again only when that buffer has changed since (gFrontVideoSerial),
 // in the texture's own 1-5-5-5 layout, and the quad covers the whole view, so nothing is
-// cleared first.
+// cleared first, except in the first frame at a new view size: Mesa's software driver on
+// Wayland crashes in the swap when that frame's drawing has to keep the earlier contents of the
+// resized surface, and a cleared frame keeps none.
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <cstdio>
@@ -22,6 +24,8 @@ static uint32_t pTextureWidth = 0, pTextureHeight = 0; // size the textures were
 // The front buffer serial each texture last took, valid only while pTextureCurrent[i] is set.
 static uint32_t pTextureSerial[2] = {0, 0};
 static uint8_t pTextureCurrent[2] = {0, 0};
+// The view's size in device pixels when the last frame was drawn; 0 × 0 before the first.
+static uint32_t pDrawnWidth = 0, pDrawnHeight = 0;
 
 void fRenderDeleteTextures() {
     if (gTextures[0] || gTextures[1]) {
@@ -30,6 +34,7 @@ void fRenderDeleteTextures() {
     gTextures[0] = gTextures[1] = 0;
     pTextureWidth = pTextureHeight = 0;
     pTextureCurrent[0] = pTextureCurrent[1] = 0;
+    pDrawnWidth = pDrawnHeight = 0;
     gRendererInited = 0;
 }
 
@@ -128,6 +133,17 @@ uint8_t fRenderDraw() {
     if (set == QB_NO_SHOWN_SET) return 0;
     const GLfloat fw = GLfloat(gFrontVideoWidth), fh = GLfloat(gFrontVideoHeight);
     const GLfloat vw = GLfloat(gViewWidth), vh = GLfloat(gViewHeight);
+
+    // The view's own size, which the window system may have changed since gViewWidth was
+    // taken (fRenderSetupTextures runs on the view's resize event).
+    uint32_t w, h;
+    fViewSize(&w, &h);
+    if (w != pDrawnWidth || h != pDrawnHeight) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        pDrawnWidth = w;
+        pDrawnHeight = h;
+    }
 
     glEnable(GL_TEXTURE_RECTANGLE);
     glBindTexture(GL_TEXTURE_RECTANGLE, gTextures[set]);
