@@ -1,15 +1,21 @@
 // The display guard: a message handler for the span in which the application object opens the
-// display, and a check of the environment before it. The display watch: a message handler
-// and an Xlib I/O error handler that stay for the rest of the run.
+// display, and a check of the environment before it. The display watch: what stays for the rest
+// of the run to end the program when its display goes.
 //
-// The toolkit finds a broken X connection in its event dispatch and then warns and calls
+// X11: the toolkit finds a broken X connection in its event dispatch and then warns and calls
 // exit(1); Xlib finds it inside any request (the OpenGL context's own, in the tick) and calls
-// its I/O error handler, whose default also calls exit(1). The watch sees the toolkit's warning
-// while the connection has an error, and takes over Xlib's handler, so that both ways end here
-// before exit() is reached.
+// its I/O error handler, which here returns so that Xlib calls exit(1) too. Either exit() runs
+// the watch's exit handler, which ends the program its own way when the connection has an
+// error, whatever was printed.
+// Wayland: the toolkit's client warns and then calls _exit(1), from its event thread or the main
+// thread, so its warning is the one moment left: the watch keeps that warning reaching its
+// message handler whatever the logging rules say, and judges the compositor gone by a connection
+// of its own to the compositor's socket, which closes with the toolkit's.
 #include "display.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QSocketNotifier>
 #include <QString>
 #include <QtGlobal>
 
@@ -19,7 +25,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -29,9 +40,50 @@ namespace {
 QtMessageHandler pPrevious = nullptr;
 std::vector<std::string> pHeld;
 
+// Which displays the toolkit tried: the platforms QT_QPA_PLATFORM lists, or else its own
+// order, Wayland first where WAYLAND_DISPLAY names a socket, then X.
+void prvTried(bool *wayland, bool *x11) {
+    const char *w = getenv("WAYLAND_DISPLAY");
+    const char *qpa = getenv("QT_QPA_PLATFORM");
+    if (!qpa || !*qpa) {
+        *wayland = w && *w;
+        *x11 = true;
+        return;
+    }
+    *wayland = *x11 = false;
+    for (const QString &entry : QString::fromLocal8Bit(qpa).split(QLatin1Char(';'))) {
+        const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (name.startsWith(QLatin1String("wayland"))) *wayland = true;
+        if (name == QLatin1String("xcb")) *x11 = true;
+    }
+    if (!*wayland) *x11 = true; // another platform: the X display is the one to name
+}
+
 [[noreturn]] void prvNoDisplay() {
+    bool wayland = false, x11 = false;
+    prvTried(&wayland, &x11);
     const char *x = getenv("DISPLAY");
-    if (x && *x)
+    const char *w = getenv("WAYLAND_DISPLAY");
+    const std::string socket = std::string("the Wayland socket WAYLAND_DISPLAY=") +
+                               (w && *w ? w : "wayland-0");
+    if (wayland && x11 && x && *x)
+        fprintf(stderr,
+                "ombrel: no display could be opened at %s nor at the X display DISPLAY=%s; set "
+                "WAYLAND_DISPLAY to a running Wayland compositor or DISPLAY to a running X "
+                "server (for example DISPLAY=:0)\n",
+                socket.c_str(), x);
+    else if (wayland && x11)
+        fprintf(stderr,
+                "ombrel: no display could be opened at %s, and DISPLAY is not set; set "
+                "WAYLAND_DISPLAY to a running Wayland compositor or DISPLAY to a running X "
+                "server (for example DISPLAY=:0)\n",
+                socket.c_str());
+    else if (wayland)
+        fprintf(stderr,
+                "ombrel: no display could be opened at %s; set WAYLAND_DISPLAY to a running "
+                "Wayland compositor, or QT_QPA_PLATFORM=xcb for an X server\n",
+                socket.c_str());
+    else if (x && *x)
         fprintf(stderr,
                 "ombrel: no display could be opened at DISPLAY=%s; set DISPLAY to a running X "
                 "server (for example DISPLAY=:0)\n",
@@ -58,25 +110,50 @@ bool prvSomeDisplayNamed() {
 
 // ---- the watch ----
 
-xcb_connection_t *pConnection = nullptr;
+xcb_connection_t *pConnection = nullptr; // the toolkit's X connection, until the application goes
+int pCompositor = -1;                    // a silent connection of our own to the Wayland socket
 void (*pLost)(void) = nullptr;
+std::thread::id pMainThread;
+std::atomic<bool> pEnding{false}; // the end has begun: said and kept once, on the main thread
+std::atomic<bool> pSaid{false};
+std::atomic<bool> pAsked{false}; // another thread has asked the main thread to end
+int pWake[2] = {-1, -1};
 QtMessageHandler pChained = nullptr;
-std::thread::id pWatchThread;
-std::atomic<bool> pEnding{false};
+QLoggingCategory::CategoryFilter pPreviousFilter = nullptr;
+std::atomic<bool> pWarningsShown{true}; // what the logging rules say of the default warnings
 
-bool prvConnectionBroken() { return pConnection && xcb_connection_has_error(pConnection) != 0; }
+bool prvOnMainThread() { return std::this_thread::get_id() == pMainThread; }
+
+// The compositor closes our connection when it goes, as it does the toolkit's; nothing is ever
+// sent on ours, so readable means closed. The two close together, so a short wait covers the
+// toolkit finding its own closed first.
+bool prvCompositorGone(int waitMs) {
+    if (pCompositor < 0) return false;
+    struct pollfd p = {pCompositor, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return false;
+    char byte;
+    return (p.revents & (POLLHUP | POLLERR)) != 0 ||
+           recv(pCompositor, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+}
+
+bool prvConnectionBroken(int waitMs) {
+    if (pConnection && xcb_connection_has_error(pConnection) != 0) return true;
+    return prvCompositorGone(waitMs);
+}
 
 void prvSayLost() {
-    const char *x = getenv("DISPLAY");
-    fprintf(stderr,
-            "ombrel: the connection to the display was lost (DISPLAY=%s); the program ends\n",
-            x ? x : "");
+    if (pSaid.exchange(true)) return;
+    const char *name = pCompositor >= 0 ? "WAYLAND_DISPLAY" : "DISPLAY";
+    const char *value = getenv(name);
+    fprintf(stderr, "ombrel: the connection to the display was lost (%s=%s); the program ends\n",
+            name, value ? value : "");
     fflush(stderr);
 }
 
-// The one way out, taken once (pEnding): said, what a quit keeps is kept, and the process ends
-// at once. A warning while lost runs is only passed on.
-[[noreturn]] void prvEnd() {
+// The one way out, on the main thread, taken once: said, what a quit keeps is kept, and the
+// process ends at once, before the static destructors (threads may still run).
+void prvEnd() {
+    if (pEnding.exchange(true)) return;
     prvSayLost();
     if (pLost) pLost();
     fflush(stdout);
@@ -84,31 +161,105 @@ void prvSayLost() {
     _exit(1);
 }
 
-bool prvOnWatchThread() { return std::this_thread::get_id() == pWatchThread; }
-
-void prvWatchMessage(QtMsgType type, const QMessageLogContext &context, const QString &text) {
-    pChained(type, context, text); // the toolkit's own handler when none was installed
-    if (prvOnWatchThread() && prvConnectionBroken() && !pEnding.exchange(true)) prvEnd();
+// Another thread found the connection broken and would end the process when this returns: the
+// main thread is asked to end it from its event loop, and this one waits. Should the main thread
+// not get to it in time, the process ends here, having said so.
+[[noreturn]] void prvEndFromOtherThread() {
+    if (!pAsked.exchange(true) && pWake[1] >= 0) {
+        const char byte = 1;
+        ssize_t ignored = write(pWake[1], &byte, 1);
+        (void)ignored;
+    }
+    for (int waited = 0; waited < 1800; waited += 10)
+        usleep(10000);
+    prvSayLost();
+    _exit(1);
 }
 
-int prvWatchIOError(Display *) {
-    // Xlib calls exit() when this returns. Only the main thread makes Xlib requests here (the
-    // OpenGL context); on another one, or once the end has begun, the process ends at once.
-    if (prvOnWatchThread() && !pEnding.exchange(true)) prvEnd();
-    if (!pEnding.exchange(true)) prvSayLost();
-    _exit(1);
+// The toolkit calls exit() once it finds the X connection broken, and Xlib does when its I/O
+// error handler returns; this runs then, whatever the toolkit printed or the logging rules let
+// through. An exit() with the connection whole is an ordinary end.
+void prvAtExit() {
+    if (!prvConnectionBroken(0)) return;
+    if (prvOnMainThread())
+        prvEnd();
+    else
+        prvEndFromOtherThread();
+}
+
+int prvWatchIOError(Display *) { return 0; } // Xlib then calls exit(): prvAtExit
+
+// The toolkit's Wayland client ends the process with _exit() right after its warning, from its
+// event thread or the main thread, so the warning is the last moment: the handler sees it
+// whatever the logging rules say (prvFilter), passes on only what they let through, and ends
+// if the compositor has gone.
+void prvWatchMessage(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+    const bool silenced = type == QtWarningMsg && !pWarningsShown.load() && context.category &&
+                          strcmp(context.category, "default") == 0;
+    if (!silenced) pChained(type, context, text);
+    if (!pEnding.load() && !prvCompositorGone(20)) return;
+    // On the main thread once the end has begun, a warning raised while keeping: passed on.
+    // Another thread never returns to the toolkit's _exit() while the main thread keeps.
+    if (prvOnMainThread())
+        prvEnd();
+    else
+        prvEndFromOtherThread();
+}
+
+// Keeps the default category's warnings reaching the handler; the rules' own answer is noted.
+void prvFilter(QLoggingCategory *category) {
+    if (pPreviousFilter) pPreviousFilter(category);
+    if (strcmp(category->categoryName(), "default") != 0) return;
+    pWarningsShown.store(category->isWarningEnabled());
+    category->setEnabled(QtWarningMsg, true);
+}
+
+// A connection to the compositor's socket, as a client's library makes it; -1 if none.
+int prvConnectCompositor() {
+    const char *name = getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) name = "wayland-0";
+    std::string path = name;
+    if (path[0] != '/') {
+        const char *runtime = getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime) return -1;
+        path = std::string(runtime) + "/" + path;
+    }
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return -1;
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
 
 void display_watch(void (*lost)(void)) {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return;
-    pConnection = x11->connection();
+    if (!qGuiApp) return;
+    const QString platform = QGuiApplication::platformName();
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        pConnection = x11->connection();
+    if (platform.startsWith(QLatin1String("wayland"))) pCompositor = prvConnectCompositor();
+    if (!pConnection && pCompositor < 0) return;
     pLost = lost;
-    pWatchThread = std::this_thread::get_id();
-    pChained = qInstallMessageHandler(prvWatchMessage);
-    XSetIOErrorHandler(prvWatchIOError);
+    pMainThread = std::this_thread::get_id();
+    if (pipe2(pWake, O_CLOEXEC | O_NONBLOCK) == 0) {
+        auto *notifier = new QSocketNotifier(pWake[0], QSocketNotifier::Read, qGuiApp);
+        QObject::connect(notifier, &QSocketNotifier::activated, [] { prvEnd(); });
+    }
+    // The X connection goes with the application object; an exit() after that is no loss.
+    QObject::connect(qGuiApp, &QObject::destroyed, [] { pConnection = nullptr; });
+    std::atexit(prvAtExit);
+    if (pConnection) XSetIOErrorHandler(prvWatchIOError);
+    if (pCompositor >= 0) {
+        pChained = qInstallMessageHandler(prvWatchMessage);
+        pPreviousFilter = QLoggingCategory::installFilter(prvFilter);
+    }
 }
 
 void display_guard_begin(void) {

@@ -217,6 +217,22 @@ TEST_F(CommandLine, NoDisplayIsOneClearLine) {
         {{"DISPLAY=:9999"},
          "ombrel: no display could be opened at DISPLAY=:9999; set DISPLAY "
          "to a running X server (for example DISPLAY=:0)\n"},
+        // A Wayland socket named: the toolkit tries it first, then the X display if any.
+        {{"XDG_RUNTIME_DIR=" + dir, "WAYLAND_DISPLAY=no-compositor"},
+         "ombrel: no display could be opened at the Wayland socket WAYLAND_DISPLAY=no-compositor, "
+         "and DISPLAY is not set; set WAYLAND_DISPLAY to a running Wayland compositor or DISPLAY "
+         "to a running X server (for example DISPLAY=:0)\n"},
+        {{"XDG_RUNTIME_DIR=" + dir, "WAYLAND_DISPLAY=no-compositor", "DISPLAY=:9999"},
+         "ombrel: no display could be opened at the Wayland socket WAYLAND_DISPLAY=no-compositor "
+         "nor at the X display DISPLAY=:9999; set WAYLAND_DISPLAY to a running Wayland "
+         "compositor or DISPLAY to a running X server (for example DISPLAY=:0)\n"},
+        {{"XDG_RUNTIME_DIR=" + dir, "WAYLAND_DISPLAY=no-compositor", "QT_QPA_PLATFORM=wayland"},
+         "ombrel: no display could be opened at the Wayland socket WAYLAND_DISPLAY=no-compositor; "
+         "set WAYLAND_DISPLAY to a running Wayland compositor, or QT_QPA_PLATFORM=xcb for an X "
+         "server\n"},
+        {{"WAYLAND_DISPLAY=no-compositor", "DISPLAY=:9999", "QT_QPA_PLATFORM=xcb"},
+         "ombrel: no display could be opened at DISPLAY=:9999; set DISPLAY "
+         "to a running X server (for example DISPLAY=:0)\n"},
     };
     for (const Case &c : cases) {
         const Outcome r = run({OMBREL_CART_PICTURE}, env(c.extra));
