@@ -1,16 +1,14 @@
 // The display guard: a message handler for the span in which the application object opens the
-// display, and a check of the environment before it. The display watch: what stays for the rest
-// of the run to end the program when its display goes.
+// display, and a check of the environment before it. The display watch: a message handler, a
+// logging filter and an Xlib I/O error handler that stay for the rest of the run.
 //
 // X11: the toolkit finds a broken X connection in its event dispatch and then warns and calls
 // exit(1); Xlib finds it inside any request (the OpenGL context's own, in the tick) and calls
-// its I/O error handler, which here returns so that Xlib calls exit(1) too. Either exit() runs
-// the watch's exit handler, which ends the program its own way when the connection has an
-// error, whatever was printed.
-// Wayland: the toolkit's client warns and then calls _exit(1), from its event thread or the main
-// thread, so its warning is the one moment left: the watch keeps that warning reaching its
-// message handler whatever the logging rules say, and judges the compositor gone by a connection
-// of its own to the compositor's socket, which closes with the toolkit's.
+// its I/O error handler, whose default also calls exit(1). Wayland: the toolkit's client warns
+// and then calls _exit(1), from its event thread or the main thread. The watch keeps the
+// toolkit's warnings reaching its handler whatever the logging rules say, judges the connection
+// by its state (the X connection's error, or the close of a connection of the watch's own to the
+// compositor's socket), and takes over Xlib's handler, so that every way ends here first.
 #include "display.h"
 
 #include <QGuiApplication>
@@ -176,28 +174,24 @@ void prvEnd() {
     _exit(1);
 }
 
-// The toolkit calls exit() once it finds the X connection broken, and Xlib does when its I/O
-// error handler returns; this runs then, whatever the toolkit printed or the logging rules let
-// through. An exit() with the connection whole is an ordinary end.
-void prvAtExit() {
-    if (!prvConnectionBroken(0)) return;
-    if (prvOnMainThread())
-        prvEnd();
-    else
-        prvEndFromOtherThread();
+// Xlib calls exit() when this returns. Only the main thread makes Xlib requests here (the
+// OpenGL context's, in the tick); on another one the process ends at once, having said so.
+int prvWatchIOError(Display *) {
+    if (prvOnMainThread()) prvEnd();
+    prvSayLost();
+    _exit(1);
 }
 
-int prvWatchIOError(Display *) { return 0; } // Xlib then calls exit(): prvAtExit
-
-// The toolkit's Wayland client ends the process with _exit() right after its warning, from its
-// event thread or the main thread, so the warning is the last moment: the handler sees it
-// whatever the logging rules say (prvFilter), passes on only what they let through, and ends
-// if the compositor has gone.
+// The toolkit ends the process right after its warning of a broken connection: with exit(1)
+// from the main thread's event dispatch for X, with _exit(1) from its event thread or the main
+// thread for Wayland. That warning is the last moment, so the handler sees it whatever the
+// logging rules say (prvFilter), passes on only what they let through, and ends if the
+// connection is broken. A warning from another thread waits there for the main thread's end.
 void prvWatchMessage(QtMsgType type, const QMessageLogContext &context, const QString &text) {
     const bool silenced = type == QtWarningMsg && !pWarningsShown.load() && context.category &&
                           strcmp(context.category, "default") == 0;
     if (!silenced) pChained(type, context, text);
-    if (!pEnding.load() && !prvCompositorGone(20)) return;
+    if (!pEnding.load() && !prvConnectionBroken(20)) return;
     // On the main thread once the end has begun, a warning raised while keeping: passed on.
     // Another thread never returns to the toolkit's _exit() while the main thread keeps.
     if (prvOnMainThread())
@@ -254,12 +248,9 @@ void display_watch(void (*lost)(void)) {
     }
     // The X connection goes with the application object; an exit() after that is no loss.
     QObject::connect(qGuiApp, &QObject::destroyed, [] { pConnection = nullptr; });
-    std::atexit(prvAtExit);
     if (pConnection) XSetIOErrorHandler(prvWatchIOError);
-    if (pCompositor >= 0) {
-        pChained = qInstallMessageHandler(prvWatchMessage);
-        pPreviousFilter = QLoggingCategory::installFilter(prvFilter);
-    }
+    pChained = qInstallMessageHandler(prvWatchMessage);
+    pPreviousFilter = QLoggingCategory::installFilter(prvFilter);
 }
 
 void display_guard_begin(void) {

@@ -9,11 +9,11 @@ void display_guard_begin(void);
 void display_guard_end(void);
 
 // From here on, the connection to the display breaking ends the program: an X server that goes
-// (found by the toolkit or by Xlib, each of which then calls exit()) or a Wayland compositor that
-// goes (found by the toolkit, which then calls _exit()). One line on standard error says that
-// the display was lost, `lost` runs once on the main thread, from its event loop when another
-// thread found it, to keep what a quit keeps (it must not touch the display), and the program
-// ends with status 1 without running the static destructors, since threads may still run. The
-// toolkit's logging rules change none of this.
+// (found by the toolkit or by Xlib, each of which would then call exit()) or a Wayland
+// compositor that goes (found by the toolkit, which would then call _exit()). One line on
+// standard error says that the display was lost, `lost` runs once on the main thread (from its
+// event loop when another thread found the break) to keep what a quit keeps (it must not touch
+// the display), and the program ends with status 1 without running the static destructors,
+// since threads may still run. The toolkit's logging rules change none of this.
 // Main thread, once the application object exists; nothing on other platforms.
 void display_watch(void (*lost)(void));

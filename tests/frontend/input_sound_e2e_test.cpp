@@ -507,14 +507,22 @@ TEST_F(ProgramUnderXvfb, LosingTheDisplayEndsTheProgramAndKeepsTheRecording) {
 }
 
 // Each way the broken connection can be found, alone: the toolkit's check in its event loop,
-// and Xlib's I/O error handler inside a request. Either ends the probe within two seconds with
-// status 1, having said so once and kept what a quit keeps once.
+// and Xlib's I/O error handler inside a request; and the toolkit's check with a logging rule
+// that silences every warning, the toolkit's own included. Each ends the probe within two
+// seconds with status 1, having said so once and kept what a quit keeps once.
+struct WatchWay {
+    const char *way;   // the probe's argument
+    const char *rules; // QT_LOGGING_RULES, or nullptr
+};
+
 class DisplayWatchUnderXvfb : public ProgramUnderXvfb,
-                              public testing::WithParamInterface<const char *> {};
+                              public testing::WithParamInterface<WatchWay> {};
 
 TEST_P(DisplayWatchUnderXvfb, EndsTheProgramOnce) {
     const std::string log = tmp + "/program.log";
-    program = spawn({DISPLAY_WATCH_PROBE, GetParam()}, env(), log);
+    std::vector<std::string> e = env();
+    if (GetParam().rules) e.push_back(std::string("QT_LOGGING_RULES=") + GetParam().rules);
+    program = spawn({DISPLAY_WATCH_PROBE, GetParam().way}, e, log);
     ASSERT_GT(program, 0);
     ASSERT_TRUE(waitFor(20, [&] { return fileText(log).find("ready\n") != std::string::npos; }))
         << fileText(log);
@@ -528,7 +536,13 @@ TEST_P(DisplayWatchUnderXvfb, EndsTheProgramOnce) {
     EXPECT_EQ(occurrences(out, "kept\n"), 1u) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachWay, DisplayWatchUnderXvfb, testing::Values("toolkit", "xlib"));
+INSTANTIATE_TEST_SUITE_P(EachWay, DisplayWatchUnderXvfb,
+                         testing::Values(WatchWay{"toolkit", nullptr}, WatchWay{"xlib", nullptr},
+                                         WatchWay{"toolkit", "*.warning=false"}),
+                         [](const testing::TestParamInfo<WatchWay> &info) {
+                             return std::string(info.param.way) +
+                                    (info.param.rules ? "WarningsSilenced" : "");
+                         });
 
 // The sound server goes away under the running program (a crash, a restart) and a new one
 // starts on the same socket: the program says once that its output went away, runs on at full
