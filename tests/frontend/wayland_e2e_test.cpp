@@ -1,0 +1,331 @@
+// End to end on native Wayland: weston runs nested in a private Xvfb with its X11 back end, on a
+// socket in a private runtime folder, and the program runs on it through the toolkit's Wayland
+// platform. Keys go to weston's window through XTEST (xdotool) and reach the program as Wayland
+// keys; the picture is read back from weston's window. The input cartridge's screen is dark
+// blue, so the blue area is the view. Changing the window's size many times (the scaler size in
+// Preferences, the compositor's maximise) leaves the program running with the picture at the new
+// size; a compositor that goes away ends it with status 1, our line and its thumbnail kept.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/cartridges/test_cartridges.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool waitFor(double seconds, const std::function<bool()> &done) {
+    const auto end = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+    while (Clock::now() < end) {
+        if (done()) return true;
+        sleepMs(20);
+    }
+    return done();
+}
+
+pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &env,
+            const std::string &output) {
+    std::vector<char *> argv, envp;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string &e : env)
+        envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int r = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return r == 0 ? pid : -1;
+}
+
+int reap(pid_t pid, double seconds) {
+    int status = 0, result = -1;
+    waitFor(seconds, [&] {
+        if (waitpid(pid, &status, WNOHANG) != pid) return false;
+        result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    });
+    return result;
+}
+
+std::string fileText(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::string pathEnv() { return std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin"); }
+
+// The bounding box of the dark blue pixels: the view showing the input cartridge.
+struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+class ProgramUnderWeston : public testing::Test {
+  protected:
+    std::string tmp, display;
+    pid_t xvfb = -1, weston = -1, program = -1;
+    Display *dpy = nullptr;
+    Window output = 0; // weston's window
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/ombrel_wl_XXXXXX";
+        tmp = mkdtemp(tmpl);
+        for (const char *d : {"/home", "/config", "/data", "/runtime"})
+            ASSERT_EQ(mkdir((tmp + d).c_str(), 0700), 0);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                      "-nolisten", "tcp", "-noreset"},
+                     {pathEnv()}, tmp + "/xvfb.log");
+        close(fds[1]);
+        ASSERT_GT(xvfb, 0) << "Xvfb could not be started";
+        char buf[32] = {};
+        ssize_t got = 0;
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (got < ssize_t(sizeof buf) - 1 && Clock::now() < end) {
+            struct pollfd p = {fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            if (read(fds[0], buf + got, 1) != 1 || buf[got] == '\n') break;
+            got++;
+        }
+        close(fds[0]);
+        ASSERT_GT(got, 0) << "Xvfb gave no display";
+        display = ":" + std::string(buf, size_t(got));
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+        ASSERT_TRUE(waitFor(10, [&] { return (dpy = XOpenDisplay(display.c_str())) != nullptr; }));
+
+        weston = spawn({"weston", "--backend=x11-backend.so", "--socket=ombrel-wl", "--width=1200",
+                        "--height=1000", "--idle-time=0"},
+                       {pathEnv(), "DISPLAY=" + display, "HOME=" + tmp + "/home",
+                        "XDG_RUNTIME_DIR=" + tmp + "/runtime"},
+                       tmp + "/weston.log");
+        ASSERT_GT(weston, 0) << "weston could not be started";
+        struct stat st;
+        ASSERT_TRUE(waitFor(20, [&] {
+            return stat((tmp + "/runtime/ombrel-wl").c_str(), &st) == 0 && (output = findOutput());
+        })) << "weston did not come up:\n"
+            << fileText(tmp + "/weston.log");
+        // weston's desktop shell starts its panel; the first window comes after it.
+        sleepMs(1500);
+    }
+
+    void TearDown() override {
+        if (program > 0 && reap(program, 0) < 0) {
+            kill(program, SIGKILL);
+            reap(program, 5);
+        }
+        if (HasFailure()) printf("program output:\n%s\n", fileText(tmp + "/program.log").c_str());
+        if (dpy) XCloseDisplay(dpy);
+        dpy = nullptr;
+        for (pid_t *p : {&weston, &xvfb}) {
+            if (*p <= 0) continue;
+            kill(*p, SIGTERM);
+            if (reap(*p, 5) < 0) {
+                kill(*p, SIGKILL);
+                reap(*p, 5);
+            }
+        }
+        const std::string cmd = "rm -rf '" + tmp + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+    }
+
+    Window findOutput() {
+        Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (!XQueryTree(dpy, root, &root, &parent, &children, &count)) return 0;
+        for (unsigned i = 0; i < count && !found; i++) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    std::vector<std::string> programEnv() const {
+        std::vector<std::string> e = {pathEnv(),
+                                      "HOME=" + tmp + "/home",
+                                      "XDG_CONFIG_HOME=" + tmp + "/config",
+                                      "XDG_DATA_HOME=" + tmp + "/data",
+                                      "XDG_RUNTIME_DIR=" + tmp + "/runtime",
+                                      "WAYLAND_DISPLAY=ombrel-wl",
+                                      "QT_QPA_PLATFORM=wayland",
+                                      "SDL_AUDIODRIVER=dummy"};
+        for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+            if (const char *value = getenv(name)) e.push_back(std::string(name) + "=" + value);
+        return e;
+    }
+
+    void writePrefs(int scale) {
+        ASSERT_EQ(mkdir((tmp + "/config/Quenlaven").c_str(), 0700), 0);
+        std::ofstream ini(tmp + "/config/Quenlaven/Ombrel.ini");
+        ini << "[General]\nQB%3A%3AVideo%3A%3ABlitterSize=" << scale
+            << "\nQB%3A%3AVideo%3A%3ABlitterType=Plain\n";
+    }
+
+    void start() {
+        program = spawn({OMBREL_PROGRAM, OMBREL_CART_INPUT}, programEnv(), tmp + "/program.log");
+        ASSERT_GT(program, 0);
+    }
+
+    bool running() { return program > 0 && reap(program, 0) < 0; }
+
+    Box blue() {
+        Box b;
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy, output, &a)) return b;
+        XImage *img = XGetImage(dpy, output, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+        if (!img) return b;
+        int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
+        for (int y = 0; y < a.height; y += 1)
+            for (int x = 0; x < a.width; x += 1) {
+                const unsigned long p = XGetPixel(img, x, y);
+                const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), bl = int(p & 255);
+                if (!(bl > 120 && bl > g + 40 && bl > r + 40)) continue;
+                x0 = std::min(x0, x), y0 = std::min(y0, y);
+                x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        XDestroyImage(img);
+        if (x1 >= 0) b = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+        return b;
+    }
+
+    // Waits until the view shows w × h; false (with the last box) when it does not.
+    bool viewIs(int w, int h, Box *last) {
+        return waitFor(10, [&] {
+            *last = blue();
+            return last->w == w && last->h == h;
+        });
+    }
+
+    void keys(const std::vector<std::string> &names, int gapMs = 0) {
+        for (const std::string &k : names) {
+            const pid_t p = spawn({"xdotool", "key", k}, {pathEnv(), "DISPLAY=" + display},
+                                  tmp + "/xdotool.log");
+            ASSERT_GT(p, 0) << "xdotool missing";
+            ASSERT_EQ(reap(p, 10), 0) << "xdotool key " << k;
+            if (gapMs) sleepMs(gapMs);
+        }
+    }
+
+    void focusOutput() {
+        XSetInputFocus(dpy, output, RevertToPointerRoot, CurrentTime);
+        XSync(dpy, False);
+    }
+};
+
+} // namespace
+
+// The scaler size from 1x to 4x and back in Preferences, each step a change of the window's
+// size a few frames after the last; the program survives every one of them.
+TEST_F(ProgramUnderWeston, ScalerSizesInPreferencesKeepTheProgramRunning) {
+    writePrefs(1);
+    start();
+    Box b;
+    ASSERT_TRUE(viewIs(256, 192, &b)) << b.w << "x" << b.h;
+    focusOutput();
+    keys({"ctrl+comma"});
+    sleepMs(1500);
+    // The scaler type popup has the keyboard first; Tab moves to the size popup, whose arrows
+    // step through the sizes: 2x, 3x, 4x, then back to 1x, twice over, then 4x.
+    keys({"Tab"});
+    const std::vector<std::string> steps = {"Down", "Down", "Down", "Up", "Up", "Up",
+                                            "Down", "Down", "Down", "Up", "Up", "Up",
+                                            "Down", "Down", "Down"};
+    for (size_t i = 0; i < steps.size(); i++) {
+        SCOPED_TRACE("step " + std::to_string(i + 1));
+        keys({steps[i]}, 100);
+        ASSERT_TRUE(running()) << "the program ended on a change of size";
+    }
+    sleepMs(1000);
+    ASSERT_TRUE(running());
+    // The window is 4x now; Preferences may cover part of it, but never all of its width.
+    EXPECT_TRUE(waitFor(10, [&] { return (b = blue()).w == 1024 || b.h == 768; }))
+        << b.w << "x" << b.h;
+    // A termination request runs the quit's teardown.
+    kill(program, SIGTERM);
+    EXPECT_EQ(reap(program, 15), 0);
+    program = -1;
+}
+
+// The compositor maximises and restores the window twenty times, a few frames apart, which
+// changes its size and its shape; the picture follows each time, and the quick-quit key then
+// ends the program with status 0.
+TEST_F(ProgramUnderWeston, MaximiseAndRestoreKeepThePictureAndQuickQuitEnds) {
+    writePrefs(2);
+    start();
+    Box b;
+    ASSERT_TRUE(viewIs(512, 384, &b)) << b.w << "x" << b.h;
+    focusOutput();
+    for (int i = 0; i < 20; i++) {
+        keys({"super+shift+m"}, 100);
+        ASSERT_TRUE(running()) << "the program ended on change " << i + 1;
+    }
+    // Twenty toggles leave it restored; one more maximises it to a wider, other-shaped view.
+    ASSERT_TRUE(viewIs(512, 384, &b)) << b.w << "x" << b.h;
+    keys({"super+shift+m"});
+    EXPECT_TRUE(waitFor(10, [&] { return (b = blue()).w > 1000 && b.h > 700; }))
+        << b.w << "x" << b.h;
+    keys({"super+shift+m"});
+    EXPECT_TRUE(viewIs(512, 384, &b)) << b.w << "x" << b.h;
+    const pid_t down = spawn({"xdotool", "keydown", "F4"}, {pathEnv(), "DISPLAY=" + display},
+                             tmp + "/xdotool.log");
+    ASSERT_EQ(reap(down, 10), 0);
+    const int status = reap(program, 15);
+    const pid_t up = spawn({"xdotool", "keyup", "F4"}, {pathEnv(), "DISPLAY=" + display},
+                           tmp + "/xdotool.log");
+    reap(up, 10);
+    EXPECT_EQ(status, 0);
+    if (status >= 0) program = -1;
+}
+
+// The compositor dies under the running game: the program ends within two seconds with status
+// 1 and our one line, and the recent list holds the game with its thumbnail, as a quit leaves it.
+TEST_F(ProgramUnderWeston, LosingTheCompositorEndsTheProgramAndKeepsTheRecentEntry) {
+    start();
+    Box b;
+    ASSERT_TRUE(waitFor(20, [&] { return (b = blue()).w >= 256; })) << "no picture";
+    kill(weston, SIGKILL);
+    ASSERT_GE(reap(weston, 5), 0);
+    weston = -1;
+    const int status = reap(program, 2.0);
+    ASSERT_GE(status, 0) << "the program was still running two seconds after its compositor went";
+    program = -1;
+    EXPECT_EQ(status, 1);
+    const std::string log = fileText(tmp + "/program.log");
+    EXPECT_NE(log.find("ombrel: the connection to the display was lost (WAYLAND_DISPLAY=ombrel-wl)"),
+              std::string::npos)
+        << log;
+    const std::string ini = fileText(tmp + "/config/Quenlaven/Ombrel.ini");
+    EXPECT_NE(ini.find("Recent%3A%3AFilepath0=file://" + std::string(OMBREL_CART_INPUT)),
+              std::string::npos)
+        << ini;
+    EXPECT_NE(ini.find("Recent%3A%3AScreenshot0="), std::string::npos) << ini;
+}
