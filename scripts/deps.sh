@@ -8,6 +8,7 @@ OMBREL_PACKAGES=(
   libsdl2-dev libx11-dev libxcb1-dev fonts-dejavu-core
   xvfb xauth xdotool desktop-file-utils
   pulseaudio pulseaudio-utils
+  qt6-wayland weston
 )
 
 # What `./test.sh --clang` needs on top: the compiler, installed only when that option is used.
