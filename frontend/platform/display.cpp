@@ -1,14 +1,19 @@
 // The display guard: a message handler for the span in which the application object opens the
-// display, and a check of the environment before it. The display watch: a message handler, a
-// logging filter and an Xlib I/O error handler that stay for the rest of the run.
+// display, and a check of the environment before it. The display watch: what stays for the rest
+// of the run to end the program when its display goes.
 //
-// X11: the toolkit finds a broken X connection in its event dispatch and then warns and calls
-// exit(1); Xlib finds it inside any request (the OpenGL context's own, in the tick) and calls
-// its I/O error handler, whose default also calls exit(1). Wayland: the toolkit's client warns
-// and then calls _exit(1), from its event thread or the main thread. The watch keeps the
-// toolkit's warnings reaching its handler whatever the logging rules say, judges the connection
-// by its state (the X connection's error, or the close of a connection of the watch's own to the
-// compositor's socket), and takes over Xlib's handler, so that every way ends here first.
+// X11: the toolkit's reader thread finds the X connection broken and wakes the main loop, whose
+// dispatch then warns and calls exit(1); Xlib finds it inside any request (the OpenGL
+// context's own, in the tick) and calls its I/O error handler, whose default also calls
+// exit(1). The watch adds a main-loop source that runs before the toolkit's dispatch once the
+// connection has an error, and takes over Xlib's handler.
+// Wayland: the toolkit's client warns and then calls _exit(1), from its event thread or from
+// the main thread. The watch judges the compositor gone by a connection of its own to the
+// compositor's socket, which closes with the toolkit's; a warning on the event thread asks the
+// main thread to end from its event loop and waits there.
+// Either way the toolkit's warnings reach the watch's message handler whatever the logging
+// rules say, so that the warning, the last moment before the toolkit's own end, is never
+// missed.
 #include "display.h"
 
 #include <QGuiApplication>
@@ -18,6 +23,7 @@
 #include <QtGlobal>
 
 #include <X11/Xlib.h>
+#include <glib.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -108,7 +114,8 @@ bool prvSomeDisplayNamed() {
 
 // ---- the watch ----
 
-xcb_connection_t *pConnection = nullptr; // the toolkit's X connection, until the application goes
+// The toolkit's X connection, until the application object goes; read by any thread's warning.
+std::atomic<xcb_connection_t *> pConnection{nullptr};
 int pCompositor = -1;                    // a silent connection of our own to the Wayland socket
 void (*pLost)(void) = nullptr;
 std::thread::id pMainThread;
@@ -134,8 +141,10 @@ bool prvCompositorGone(int waitMs) {
            recv(pCompositor, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
 }
 
+bool prvX11Broken();
+
 bool prvConnectionBroken(int waitMs) {
-    if (pConnection && xcb_connection_has_error(pConnection) != 0) return true;
+    if (prvX11Broken()) return true;
     return prvCompositorGone(waitMs);
 }
 
@@ -208,6 +217,26 @@ void prvFilter(QLoggingCategory *category) {
     category->setEnabled(QtWarningMsg, true);
 }
 
+// X11: a main-loop source of a higher priority than the toolkit's own, ready once the X
+// connection has an error. The toolkit's reader thread sets that error and wakes the loop; the
+// loop then dispatches this source alone, so the end runs from the event loop before the
+// toolkit's dispatch gets to the error (and to its exit()).
+bool prvX11Broken() {
+    xcb_connection_t *c = pConnection.load();
+    return c && xcb_connection_has_error(c) != 0;
+}
+gboolean prvSourcePrepare(GSource *, gint *timeout) {
+    *timeout = -1;
+    return prvX11Broken();
+}
+gboolean prvSourceCheck(GSource *) { return prvX11Broken(); }
+gboolean prvSourceDispatch(GSource *, GSourceFunc, gpointer) {
+    prvEnd();
+    return G_SOURCE_CONTINUE;
+}
+GSourceFuncs pSourceFuncs = {prvSourcePrepare, prvSourceCheck, prvSourceDispatch,
+                             nullptr,          nullptr,        nullptr};
+
 // A connection to the compositor's socket, as a client's library makes it; -1 if none.
 int prvConnectCompositor() {
     const char *name = getenv("WAYLAND_DISPLAY");
@@ -239,7 +268,7 @@ void display_watch(void (*lost)(void)) {
     if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         pConnection = x11->connection();
     if (platform.startsWith(QLatin1String("wayland"))) pCompositor = prvConnectCompositor();
-    if (!pConnection && pCompositor < 0) return;
+    if (!pConnection.load() && pCompositor < 0) return;
     pLost = lost;
     pMainThread = std::this_thread::get_id();
     if (pipe2(pWake, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -248,7 +277,15 @@ void display_watch(void (*lost)(void)) {
     }
     // The X connection goes with the application object; an exit() after that is no loss.
     QObject::connect(qGuiApp, &QObject::destroyed, [] { pConnection = nullptr; });
-    if (pConnection) XSetIOErrorHandler(prvWatchIOError);
+    if (pConnection.load()) {
+        XSetIOErrorHandler(prvWatchIOError);
+        // The main thread's event loop runs on glib's default context (unless the toolkit is
+        // told not to use glib; then the message handler alone ends).
+        GSource *source = g_source_new(&pSourceFuncs, sizeof(GSource));
+        g_source_set_priority(source, G_PRIORITY_HIGH);
+        g_source_attach(source, g_main_context_default());
+        g_source_unref(source);
+    }
     pChained = qInstallMessageHandler(prvWatchMessage);
     pPreviousFilter = QLoggingCategory::installFilter(prvFilter);
 }
