@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +93,7 @@ class ProgramUnderWeston : public testing::Test {
     pid_t xvfb = -1, weston = -1, program = -1;
     Display *dpy = nullptr;
     Window output = 0; // weston's window
+    int outputWidth = 0, outputHeight = 0; // from the last capture()
 
     void SetUp() override {
         char tmpl[] = "/tmp/ombrel_wl_XXXXXX";
@@ -140,7 +142,10 @@ class ProgramUnderWeston : public testing::Test {
             kill(program, SIGKILL);
             reap(program, 5);
         }
-        if (HasFailure()) printf("program output:\n%s\n", fileText(tmp + "/program.log").c_str());
+        if (HasFailure()) {
+            printf("program output:\n%s\n", fileText(tmp + "/program.log").c_str());
+            printf("weston output:\n%s\n", fileText(tmp + "/weston.log").c_str());
+        }
         if (dpy) XCloseDisplay(dpy);
         dpy = nullptr;
         for (pid_t *p : {&weston, &xvfb}) {
@@ -197,29 +202,48 @@ class ProgramUnderWeston : public testing::Test {
 
     bool running() { return program > 0 && reap(program, 0) < 0; }
 
+    // The view: the longest row of the cartridge's dark blue, and the longest column of it
+    // through that row's middle (small blue marks elsewhere, as icons, are never that long).
     Box blue() {
         Box b;
         XWindowAttributes a;
         if (!XGetWindowAttributes(dpy, output, &a)) return b;
         XImage *img = XGetImage(dpy, output, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
         if (!img) return b;
-        int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
-        for (int y = 0; y < a.height; y += 1)
-            for (int x = 0; x < a.width; x += 1) {
-                const unsigned long p = XGetPixel(img, x, y);
-                const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), bl = int(p & 255);
-                if (!(bl > 120 && bl > g + 40 && bl > r + 40)) continue;
-                x0 = std::min(x0, x), y0 = std::min(y0, y);
-                x1 = std::max(x1, x), y1 = std::max(y1, y);
+        auto isBlue = [&](int x, int y) {
+            const unsigned long p = XGetPixel(img, x, y);
+            const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), bl = int(p & 255);
+            return bl > 150 && g < 90 && r < 90;
+        };
+        int bestRow = -1, bestX = 0, bestW = 0;
+        for (int y = 0; y < a.height; y++)
+            for (int x = 0; x < a.width;) {
+                if (!isBlue(x, y)) {
+                    x++;
+                    continue;
+                }
+                int end = x;
+                while (end < a.width && isBlue(end, y))
+                    end++;
+                if (end - x > bestW) bestRow = y, bestX = x, bestW = end - x;
+                x = end;
             }
+        if (bestRow >= 0) {
+            const int cx = bestX + bestW / 2;
+            int top = bestRow, bottom = bestRow;
+            while (top > 0 && isBlue(cx, top - 1))
+                top--;
+            while (bottom + 1 < a.height && isBlue(cx, bottom + 1))
+                bottom++;
+            b = {bestX, top, bestW, bottom - top + 1};
+        }
         XDestroyImage(img);
-        if (x1 >= 0) b = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
         return b;
     }
 
     // Waits until the view shows w × h; false (with the last box) when it does not.
-    bool viewIs(int w, int h, Box *last) {
-        return waitFor(10, [&] {
+    bool viewIs(int w, int h, Box *last, double seconds = 10) {
+        return waitFor(seconds, [&] {
             *last = blue();
             return last->w == w && last->h == h;
         });
@@ -235,6 +259,57 @@ class ProgramUnderWeston : public testing::Test {
         }
     }
 
+    // weston's output as 0xRRGGBB pixels, row by row.
+    std::vector<uint32_t> capture() {
+        std::vector<uint32_t> px;
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy, output, &a)) return px;
+        XImage *img = XGetImage(dpy, output, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+        if (!img) return px;
+        px.resize(size_t(a.width) * size_t(a.height));
+        for (int y = 0; y < a.height; y++)
+            for (int x = 0; x < a.width; x++)
+                px[size_t(y) * size_t(a.width) + size_t(x)] = uint32_t(XGetPixel(img, x, y));
+        outputWidth = a.width;
+        outputHeight = a.height;
+        XDestroyImage(img);
+        return px;
+    }
+
+    // How many pixels outside the box differ between two captures.
+    int changedOutside(const std::vector<uint32_t> &before, const Box &box) {
+        const std::vector<uint32_t> now = capture();
+        if (now.size() != before.size() || outputWidth <= 0) return 0;
+        int n = 0;
+        for (size_t i = 0; i < now.size(); i++) {
+            const int x = int(i % size_t(outputWidth)), y = int(i / size_t(outputWidth));
+            const bool inside = x >= box.x - 8 && x < box.x + box.w + 8 && y >= box.y - 60 &&
+                                y < box.y + box.h + 8;
+            if (!inside && now[i] != before[i]) n++;
+        }
+        return n;
+    }
+
+    void click(int x, int y) {
+        const pid_t p = spawn({"xdotool", "mousemove", std::to_string(x), std::to_string(y),
+                               "click", "1"},
+                              {pathEnv(), "DISPLAY=" + display}, tmp + "/xdotool.log");
+        ASSERT_GT(p, 0);
+        ASSERT_EQ(reap(p, 10), 0);
+        sleepMs(200);
+    }
+
+    // Holds the quick-quit key until the program ends; its exit status.
+    int quickQuit() {
+        const std::vector<std::string> env = {pathEnv(), "DISPLAY=" + display};
+        const pid_t down = spawn({"xdotool", "keydown", "F4"}, env, tmp + "/xdotool.log");
+        if (reap(down, 10) != 0) return -2;
+        const int status = reap(program, 15);
+        reap(spawn({"xdotool", "keyup", "F4"}, env, tmp + "/xdotool.log"), 10);
+        if (status >= 0) program = -1;
+        return status;
+    }
+
     void focusOutput() {
         XSetInputFocus(dpy, output, RevertToPointerRoot, CurrentTime);
         XSync(dpy, False);
@@ -244,66 +319,80 @@ class ProgramUnderWeston : public testing::Test {
 } // namespace
 
 // The scaler size from 1x to 4x and back in Preferences, each step a change of the window's
-// size a few frames after the last; the program survives every one of them.
-TEST_F(ProgramUnderWeston, ScalerSizesInPreferencesKeepTheProgramRunning) {
+// size a few frames after the last; the program survives every one of them, the window then
+// shows the last size's picture, and the quick-quit key ends the program with status 0.
+TEST_F(ProgramUnderWeston, ScalerSizesInPreferencesKeepThePictureAndQuickQuitEnds) {
     writePrefs(1);
     start();
     Box b;
-    ASSERT_TRUE(viewIs(256, 192, &b)) << b.w << "x" << b.h;
+    ASSERT_TRUE(viewIs(256, 192, &b, 30)) << b.w << "x" << b.h;
+    const Box first = b;
     focusOutput();
+    click(first.x + 20, first.y + 20);
+    // Preferences... is Ctrl+comma; its window shows as pixels changing away from the picture.
+    const std::vector<uint32_t> before = capture();
     keys({"ctrl+comma"});
-    sleepMs(1500);
+    ASSERT_TRUE(waitFor(20, [&] { return changedOutside(before, first) > 20000; }))
+        << "no Preferences window";
+    sleepMs(500);
+    const Box covered = blue(); // Preferences may cover some of the picture
     // The scaler type popup has the keyboard first; Tab moves to the size popup, whose arrows
-    // step through the sizes: 2x, 3x, 4x, then back to 1x, twice over, then 4x.
-    keys({"Tab"});
-    const std::vector<std::string> steps = {"Down", "Down", "Down", "Up", "Up", "Up",
-                                            "Down", "Down", "Down", "Up", "Up", "Up",
-                                            "Down", "Down", "Down"};
+    // step through the sizes. The first step (2x) is waited for; the others follow a few frames
+    // apart: 3x, 4x, then back to 1x, up to 4x, back to 1x and up to 4x again.
+    keys({"Tab", "Down"});
+    ASSERT_TRUE(waitFor(10, [&] {
+        b = blue();
+        return b.w != covered.w || b.h != covered.h;
+    })) << "the window kept its size: "
+        << b.w << "x" << b.h;
+    const std::vector<std::string> steps = {"Down", "Down", "Up",   "Up",   "Up",
+                                            "Down", "Down", "Down", "Up",   "Up",
+                                            "Up",   "Down", "Down", "Down"};
     for (size_t i = 0; i < steps.size(); i++) {
-        SCOPED_TRACE("step " + std::to_string(i + 1));
+        SCOPED_TRACE("step " + std::to_string(i + 2));
         keys({steps[i]}, 100);
         ASSERT_TRUE(running()) << "the program ended on a change of size";
     }
-    sleepMs(1000);
+    sleepMs(500);
     ASSERT_TRUE(running());
-    // The window is 4x now; Preferences may cover part of it, but never all of its width.
-    EXPECT_TRUE(waitFor(10, [&] { return (b = blue()).w == 1024 || b.h == 768; }))
-        << b.w << "x" << b.h;
-    // A termination request runs the quit's teardown.
-    kill(program, SIGTERM);
-    EXPECT_EQ(reap(program, 15), 0);
-    program = -1;
+    // A click on the picture brings the window over Preferences: 4x from the same corner, as
+    // far as weston's output shows it.
+    click(first.x + 10, first.y + 10);
+    const int w = std::min(1024, outputWidth - first.x), h = std::min(768, outputHeight - first.y);
+    EXPECT_TRUE(viewIs(w, h, &b)) << b.w << "x" << b.h << ", not " << w << "x" << h;
+    EXPECT_EQ(b.x, first.x);
+    EXPECT_EQ(b.y, first.y);
+    EXPECT_EQ(quickQuit(), 0);
 }
 
-// The compositor maximises and restores the window twenty times, a few frames apart, which
-// changes its size and its shape; the picture follows each time, and the quick-quit key then
-// ends the program with status 0.
+// The compositor maximises and restores the window twenty times, each change a few frames
+// after the last was shown, which changes its size and its shape; the picture follows each
+// time, and the quick-quit key then ends the program with status 0.
 TEST_F(ProgramUnderWeston, MaximiseAndRestoreKeepThePictureAndQuickQuitEnds) {
     writePrefs(2);
     start();
     Box b;
-    ASSERT_TRUE(viewIs(512, 384, &b)) << b.w << "x" << b.h;
+    ASSERT_TRUE(viewIs(512, 384, &b, 30)) << b.w << "x" << b.h;
+    const Box restored = b;
     focusOutput();
+    click(b.x + 20, b.y + 20);
     for (int i = 0; i < 20; i++) {
-        keys({"super+shift+m"}, 100);
-        ASSERT_TRUE(running()) << "the program ended on change " << i + 1;
+        SCOPED_TRACE("change " + std::to_string(i + 1));
+        keys({"super+shift+m"});
+        ASSERT_TRUE(running()) << "the program ended on a change of size";
+        if (i % 2 == 0) {
+            // Maximised: wider and taller than the output's half, another shape than 4:3.
+            ASSERT_TRUE(waitFor(10, [&] { return (b = blue()).w > 1000 && b.h > 700; }))
+                << b.w << "x" << b.h;
+            EXPECT_NE(b.w * 3, b.h * 4) << b.w << "x" << b.h;
+        } else {
+            ASSERT_TRUE(viewIs(512, 384, &b)) << b.w << "x" << b.h;
+        }
+        sleepMs(50);
     }
-    // Twenty toggles leave it restored; one more maximises it to a wider, other-shaped view.
-    ASSERT_TRUE(viewIs(512, 384, &b)) << b.w << "x" << b.h;
-    keys({"super+shift+m"});
-    EXPECT_TRUE(waitFor(10, [&] { return (b = blue()).w > 1000 && b.h > 700; }))
-        << b.w << "x" << b.h;
-    keys({"super+shift+m"});
-    EXPECT_TRUE(viewIs(512, 384, &b)) << b.w << "x" << b.h;
-    const pid_t down = spawn({"xdotool", "keydown", "F4"}, {pathEnv(), "DISPLAY=" + display},
-                             tmp + "/xdotool.log");
-    ASSERT_EQ(reap(down, 10), 0);
-    const int status = reap(program, 15);
-    const pid_t up = spawn({"xdotool", "keyup", "F4"}, {pathEnv(), "DISPLAY=" + display},
-                           tmp + "/xdotool.log");
-    reap(up, 10);
-    EXPECT_EQ(status, 0);
-    if (status >= 0) program = -1;
+    // A click in the picture gives it the keyboard back, whatever the shell did with it.
+    click(restored.x + 20, restored.y + 20);
+    EXPECT_EQ(quickQuit(), 0);
 }
 
 // The compositor dies under the running game: the program ends within two seconds with status
@@ -311,7 +400,7 @@ TEST_F(ProgramUnderWeston, MaximiseAndRestoreKeepThePictureAndQuickQuitEnds) {
 TEST_F(ProgramUnderWeston, LosingTheCompositorEndsTheProgramAndKeepsTheRecentEntry) {
     start();
     Box b;
-    ASSERT_TRUE(waitFor(20, [&] { return (b = blue()).w >= 256; })) << "no picture";
+    ASSERT_TRUE(waitFor(30, [&] { return (b = blue()).w >= 256; })) << "no picture";
     kill(weston, SIGKILL);
     ASSERT_GE(reap(weston, 5), 0);
     weston = -1;
