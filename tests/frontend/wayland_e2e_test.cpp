@@ -188,11 +188,14 @@ class ProgramUnderWeston : public testing::Test {
         return e;
     }
 
+    // The scaler size, Plain; the game runs whether or not the shell gave the window the
+    // keyboard, so that its picture shows from the start.
     void writePrefs(int scale) {
         ASSERT_EQ(mkdir((tmp + "/config/Quenlaven").c_str(), 0700), 0);
         std::ofstream ini(tmp + "/config/Quenlaven/Ombrel.ini");
         ini << "[General]\nQB%3A%3AVideo%3A%3ABlitterSize=" << scale
-            << "\nQB%3A%3AVideo%3A%3ABlitterType=Plain\n";
+            << "\nQB%3A%3AVideo%3A%3ABlitterType=Plain"
+            << "\nQB%3A%3AInterface%3A%3APauseInBackground=false\n";
     }
 
     void start() {
@@ -398,6 +401,7 @@ TEST_F(ProgramUnderWeston, MaximiseAndRestoreKeepThePictureAndQuickQuitEnds) {
 // The compositor dies under the running game: the program ends within two seconds with status
 // 1 and our one line, and the recent list holds the game with its thumbnail, as a quit leaves it.
 TEST_F(ProgramUnderWeston, LosingTheCompositorEndsTheProgramAndKeepsTheRecentEntry) {
+    writePrefs(1);
     start();
     Box b;
     ASSERT_TRUE(waitFor(30, [&] { return (b = blue()).w >= 256; })) << "no picture";
