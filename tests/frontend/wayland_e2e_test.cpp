@@ -182,6 +182,10 @@ class ProgramUnderWeston : public testing::Test {
                                       "XDG_RUNTIME_DIR=" + tmp + "/runtime",
                                       "WAYLAND_DISPLAY=ombrel-wl",
                                       "QT_QPA_PLATFORM=wayland",
+                                      // A loaded test machine can keep weston's frame callbacks
+                                      // past the toolkit's 100 ms, after which it takes the view
+                                      // for hidden; ten seconds keep that guess out of the test.
+                                      "QT_WAYLAND_FRAME_CALLBACK_TIMEOUT=10000",
                                       "SDL_AUDIODRIVER=dummy"};
         for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
             if (const char *value = getenv(name)) e.push_back(std::string(name) + "=" + value);
