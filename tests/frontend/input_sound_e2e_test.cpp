@@ -29,74 +29,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "e2e_process.h"
 #include "tests/cartridges/test_cartridges.h"
 #include "wav_file.h"
 
 extern char **environ;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-bool waitFor(double seconds, const std::function<bool()> &done) {
-    const auto end = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
-    while (Clock::now() < end) {
-        if (done()) return true;
-        sleepMs(20);
-    }
-    return done();
-}
-
-// Starts a program; its output goes to `output` when given, so that a child outliving a failed
-// test never holds the test's own output open.
-pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &env,
-            const std::string &output = std::string()) {
-    std::vector<char *> argv, envp;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string &e : env)
-        envp.push_back(const_cast<char *>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!output.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    }
-    pid_t pid = -1;
-    const int r = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return r == 0 ? pid : -1;
-}
-
-// Waits up to `seconds` for the child; its exit status, or -1 while it still runs.
-int reap(pid_t pid, double seconds) {
-    int status = 0, result = -1;
-    waitFor(seconds, [&] {
-        if (waitpid(pid, &status, WNOHANG) != pid) return false;
-        result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-    });
-    return result;
-}
-
-// The text of a file, or "" when it cannot be read.
-std::string fileText(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-// How often `needle` occurs in `text`.
-size_t occurrences(const std::string &text, const std::string &needle) {
-    size_t n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-        n++;
-    return n;
-}
 
 // The value of `key` in an INI file as the settings store writes it, its key's characters
 // percent-escaped (":" as "%3A"); "" when the key is absent.
@@ -136,27 +75,8 @@ class ProgramUnderXvfb : public testing::Test {
         for (const char *d : {"/home", "/config", "/data", "/runtime"})
             ASSERT_EQ(mkdir((tmp + d).c_str(), 0700), 0);
         audioFile = tmp + "/audio.raw";
-        // Xvfb picks a free display and writes its number to the pipe.
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24",
-                      "-nolisten", "tcp", "-noreset"},
-                     {"PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin")},
-                     tmp + "/xvfb.log");
-        close(fds[1]);
+        xvfb = startXvfb("800x600x24", tmp + "/xvfb.log", &display);
         ASSERT_GT(xvfb, 0) << "Xvfb could not be started";
-        char buf[32] = {};
-        ssize_t got = 0;
-        const auto end = Clock::now() + std::chrono::seconds(20);
-        while (got < ssize_t(sizeof buf) - 1 && Clock::now() < end) {
-            struct pollfd p = {fds[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            if (read(fds[0], buf + got, 1) != 1 || buf[got] == '\n') break;
-            got++;
-        }
-        close(fds[0]);
-        ASSERT_GT(got, 0) << "Xvfb gave no display";
-        display = ":" + std::string(buf, size_t(got));
         // A window that goes away between two requests is no reason to end the test program.
         XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         ASSERT_TRUE(waitFor(10, [&] { return (dpy = XOpenDisplay(display.c_str())) != nullptr; }));

@@ -28,59 +28,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "e2e_process.h"
 #include "tests/cartridges/test_cartridges.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-bool waitFor(double seconds, const std::function<bool()> &done) {
-    const auto end = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
-    while (Clock::now() < end) {
-        if (done()) return true;
-        sleepMs(20);
-    }
-    return done();
-}
-
-pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &env,
-            const std::string &output) {
-    std::vector<char *> argv, envp;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string &e : env)
-        envp.push_back(const_cast<char *>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int r = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return r == 0 ? pid : -1;
-}
-
-int reap(pid_t pid, double seconds) {
-    int status = 0, result = -1;
-    waitFor(seconds, [&] {
-        if (waitpid(pid, &status, WNOHANG) != pid) return false;
-        result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-    });
-    return result;
-}
-
-std::string fileText(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-std::string pathEnv() { return std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin"); }
 
 // The bounding box of the dark blue pixels: the view showing the input cartridge.
 struct Box {
@@ -100,25 +51,8 @@ class ProgramUnderWeston : public testing::Test {
         tmp = mkdtemp(tmpl);
         for (const char *d : {"/home", "/config", "/data", "/runtime"})
             ASSERT_EQ(mkdir((tmp + d).c_str(), 0700), 0);
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                      "-nolisten", "tcp", "-noreset"},
-                     {pathEnv()}, tmp + "/xvfb.log");
-        close(fds[1]);
+        xvfb = startXvfb("1280x1024x24", tmp + "/xvfb.log", &display);
         ASSERT_GT(xvfb, 0) << "Xvfb could not be started";
-        char buf[32] = {};
-        ssize_t got = 0;
-        const auto end = Clock::now() + std::chrono::seconds(20);
-        while (got < ssize_t(sizeof buf) - 1 && Clock::now() < end) {
-            struct pollfd p = {fds[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            if (read(fds[0], buf + got, 1) != 1 || buf[got] == '\n') break;
-            got++;
-        }
-        close(fds[0]);
-        ASSERT_GT(got, 0) << "Xvfb gave no display";
-        display = ":" + std::string(buf, size_t(got));
         XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         ASSERT_TRUE(waitFor(10, [&] { return (dpy = XOpenDisplay(display.c_str())) != nullptr; }));
 
