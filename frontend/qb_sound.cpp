@@ -20,12 +20,11 @@ int16_t *gSoundBuffer[QB_SOUND_BUFFERS];
 
 namespace {
 
-// Buffers of silence queued at the start, as the platform's queue had.
-constexpr int32_t QUEUE_BUFFERS = 8;
-// The pump keeps this many buffers queued while the ring has frames to play (the main thread
-// may be that late, 133 ms, unheard), as many as are primed at the start. Through a sound
-// server, three to four more wait in the server's own hands (platform/audio.h).
-constexpr uint32_t QUEUE_FILL = 8;
+// Buffers queued in the output: the silence primed at the start, as the platform's queue had,
+// and what the pump keeps queued while the ring has frames to play (the main thread may be that
+// late, 133 ms, unheard). Through a sound server, three to four more wait in the server's own
+// hands (platform/audio.h).
+constexpr uint32_t QUEUE_BUFFERS = 8;
 // With nothing to play the pump waits for the late frame, queuing nothing, while the queue
 // holds at least this many half buffers (one and a half buffers): below that the output could
 // run dry before the pump's next turn. Only then does the queue callback run and give silence,
@@ -197,7 +196,7 @@ void fSoundStart() {
         return;
     }
     pSoundRunning = 1;
-    for (int32_t i = 0; i < QUEUE_BUFFERS; i++)
+    for (uint32_t i = 0; i < QUEUE_BUFFERS; i++)
         prvSoundProcess(pSoundQueueBuffer, pSoundBufferBytes);
     platform_audio_play();
 }
@@ -213,7 +212,7 @@ void fSoundPump() {
     if (!pSoundRunning) return;
     // Bytes the device has not taken yet; a partly played buffer counts for what is left.
     uint32_t queued = platform_audio_queued_bytes();
-    const uint32_t fill = QUEUE_FILL * pSoundBufferBytes;
+    const uint32_t fill = QUEUE_BUFFERS * pSoundBufferBytes;
     const uint32_t low = LOW_WATER_HALVES * pSoundBufferBytes / 2;
     while (queued < fill) {
         // A frame waits to be played (or priming has its four frames, the call that ends it):

@@ -200,7 +200,10 @@ void prvWatchMessage(QtMsgType type, const QMessageLogContext &context, const QS
     const bool silenced = type == QtWarningMsg && !pWarningsShown.load() && context.category &&
                           strcmp(context.category, "default") == 0;
     if (!silenced) pChained(type, context, text);
-    if (!pEnding.load() && !prvConnectionBroken(20)) return;
+    // The toolkit's break is a warning; only a warning or worse waits for our own connection
+    // to show the break too, so that debug and info lines never stall the caller.
+    const int waitMs = type == QtDebugMsg || type == QtInfoMsg ? 0 : 20;
+    if (!pEnding.load() && !prvConnectionBroken(waitMs)) return;
     // On the main thread once the end has begun, a warning raised while keeping: passed on.
     // Another thread never returns to the toolkit's _exit() while the main thread keeps.
     if (prvOnMainThread())
