@@ -218,8 +218,7 @@ void fSoundPump() {
         // A frame waits to be played (or priming has its four frames, the call that ends it):
         // queue it. Nothing to play (the ring empty, or priming short of its four frames): a
         // late frame is waited for while sound is still queued.
-        const bool playable =
-            pSoundFilled > 0 && (!pSoundPriming || pSoundFilled >= PRIMING_FILL);
+        const bool playable = pSoundFilled > 0 && (!pSoundPriming || pSoundFilled >= PRIMING_FILL);
         if (!playable && queued >= low) break;
         prvSoundProcess(pSoundQueueBuffer, pSoundBufferBytes);
         queued += pSoundBufferBytes;
