@@ -52,12 +52,19 @@ static QBWindowDelegate *prvWindowDelegate() {
     return gWindowDelegate;
 }
 
-// The single local file a drag carries, or an empty text.
-static QString prvSingleDroppedFile(const QMimeData *data) {
-    if (!data || !data->hasUrls()) return QString();
+// The single local file a drag carries, or an empty text. A file name is any bytes: the
+// percent-encoded bytes of one that is not UTF-8 are the name's own, which the toolkit's text
+// would replace.
+static std::string prvSingleDroppedFile(const QMimeData *data) {
+    if (!data || !data->hasUrls()) return std::string();
     const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls[0].isLocalFile()) return QString();
-    return urls[0].toLocalFile();
+    if (urls.size() != 1 || !urls[0].isLocalFile()) return std::string();
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(urls[0].path(QUrl::FullyEncoded).toLatin1());
+    if (urls[0].host().isEmpty() && bytes.startsWith('/') && !bytes.contains('\0') &&
+        QString::fromUtf8(bytes).toUtf8() != bytes)
+        return bytes.toStdString();
+    return urls[0].toLocalFile().toStdString();
 }
 
 bool QBWindowDelegate::draggingEntered(QDragEnterEvent *e) {
@@ -71,13 +78,13 @@ bool QBWindowDelegate::draggingEntered(QDragEnterEvent *e) {
 }
 
 bool QBWindowDelegate::performDragOperation(QDropEvent *e) {
-    const QString path = prvSingleDroppedFile(e->mimeData());
-    if (path.isEmpty()) {
+    const std::string path = prvSingleDroppedFile(e->mimeData());
+    if (path.empty()) {
         e->ignore();
         return true;
     }
     e->acceptProposedAction();
-    fFileOpenURL(path.toUtf8().constData());
+    fFileOpenURL(path.c_str());
     return true;
 }
 

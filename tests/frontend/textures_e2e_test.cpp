@@ -405,6 +405,13 @@ TEST(EmulationWindow, AnswersTheDesktop) {
     EXPECT_EQ(gHeard, std::vector<std::string>{});
     EXPECT_TRUE(drop(gViewDelegate, {url}));
     EXPECT_EQ(gHeard, std::vector<std::string>{"open " + cart});
+    // A file name is bytes: one that is not UTF-8 (Latin-1 here) comes percent-encoded byte by
+    // byte, as a file manager sends it, and the file of those bytes is opened.
+    const std::string latin1 = gSession.home + "/caf\xE9.col";
+    std::ofstream(latin1, std::ios::binary) << std::string("\x55\xAA", 2) << std::string(64, '\1');
+    gHeard.clear();
+    drop(window, {QUrl::fromEncoded(("file://" + gSession.home + "/caf%E9.col").c_str())});
+    EXPECT_EQ(gHeard, std::vector<std::string>{"open " + latin1});
 
     // Keys held when the window loses the keyboard are released: their releases go elsewhere.
     fInputKeyDown(38, 0, 'a', 0); // the A key by position
