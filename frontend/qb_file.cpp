@@ -392,8 +392,12 @@ void fFileQuickDefrost(void) {
     // keyed by the cartridge, is read while the cartridge has none of its own.
     std::string state = quick_state_path();
     if (!path_exists(state) && path_exists(gFreezePath)) state = gFreezePath;
-    int32_t ok = gConfigParameters->handle_defrost(state.c_str());
-    fDisplayPlacard(ok ? "Quick Defrost" : "Quick Defrost Failed");
+    if (gConfigParameters->handle_defrost(state.c_str())) {
+        fDisplayPlacard("Quick Defrost");
+        return;
+    }
+    fprintf(stderr, "Quick defrost: %s: %s\n", state.c_str(), state_read_problem(state).c_str());
+    fDisplayPlacard("Quick Defrost Failed");
 }
 
 // ---- Public entry points ----

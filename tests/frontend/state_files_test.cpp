@@ -82,18 +82,26 @@ std::vector<std::string> names(const fs::path &d) {
 } // namespace
 
 // Each case runs in a child under the guard; its status says whether the placard and the
-// console's answer were the expected ones.
+// console's answer were the expected ones. A failed quick defrost says why on standard error,
+// one line, as a failed quick freeze does; one that works says nothing.
 TEST_F(StateFiles, OnlyRegularFilesAreDefrosted) {
+    const std::string junk = (dir / "Junk.frz").string();
+    std::ofstream(junk) << "not a game state";
+    const std::string notRegular = "It cannot be read: it is not a regular file.";
     struct Case {
         const char *what;
         std::string path;
         const char *placard;
+        std::string reason; // on standard error, empty when it works
     } cases[] = {
-        {"a state file", good, "Quick Defrost"},
-        {"a FIFO", fifo, "Quick Defrost Failed"},
-        {"a character device", "/dev/zero", "Quick Defrost Failed"},
-        {"a folder", (dir / "Folder.frz").string(), "Quick Defrost Failed"},
-        {"a missing file", (dir / "Missing.frz").string(), "Quick Defrost Failed"},
+        {"a state file", good, "Quick Defrost", ""},
+        {"a FIFO", fifo, "Quick Defrost Failed", notRegular},
+        {"a character device", "/dev/zero", "Quick Defrost Failed", notRegular},
+        {"a folder", (dir / "Folder.frz").string(), "Quick Defrost Failed", notRegular},
+        {"a missing file", (dir / "Missing.frz").string(), "Quick Defrost Failed",
+         "It cannot be read: No such file or directory."},
+        {"a file that is no state", junk, "Quick Defrost Failed",
+         "It is not a game state of this program, or it is damaged."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,7 +114,9 @@ TEST_F(StateFiles, OnlyRegularFilesAreDefrosted) {
                 fFileQuickDefrost();
                 _exit(gFake.placards == std::vector<std::string>{c.placard} ? 0 : 1);
             },
-            testing::ExitedWithCode(0), "");
+            testing::ExitedWithCode(0),
+            works ? testing::Eq(std::string())
+                  : testing::Eq("Quick defrost: " + c.path + ": " + c.reason + "\n"));
         // The Defrost panel's choice.
         EXPECT_EXIT(
             {
