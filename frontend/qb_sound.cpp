@@ -240,7 +240,7 @@ uint8_t fSoundBacklogged() { return pSoundFilled > 4 ? 1 : 0; }
 
 void fSoundToggleRecording() {
     if (pSoundRecording) {
-        prvRecordStop();
+        if (!prvRecordStop()) fDisplayPlacard("Recording Stopped: Write Error");
         return;
     }
     if (!pSoundRunning) {

@@ -423,31 +423,52 @@ TEST_F(SoundRing, QuickRecordNumbersTheDesktopFiles) {
 }
 
 // Closing is the recording's last write (the header's sizes): when it fails, the quick key
-// says so as a failed write does, not that the recording finished.
+// says so as a failed write does, not that the recording finished, and so does the menu's stop,
+// which says nothing when the close works.
 TEST_F(SoundRing, AFailedCloseIsNoFinishedRecording) {
-    fSoundQuickRecord();
-    ASSERT_TRUE(fSoundRecording());
-    // The recording's descriptor, found by its file, is made read-only behind its back.
-    const std::string path = dir + "/Game.col.000.wav";
-    int fd = -1;
-    DIR *fds = opendir("/proc/self/fd");
-    ASSERT_NE(fds, nullptr);
-    while (dirent *e = readdir(fds)) {
-        char target[4096];
-        const std::string link = std::string("/proc/self/fd/") + e->d_name;
-        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-        if (n > 0 && std::string(target, size_t(n)) == path) fd = atoi(e->d_name);
+    struct Case {
+        const char *what;
+        void (*toggle)();
+        bool closeFails;
+        std::vector<std::string> placards; // shown by the stop
+    };
+    const Case cases[] = {
+        {"the quick key", fSoundQuickRecord, true, {"Recording Stopped: Write Error"}},
+        {"the menu", fSoundToggleRecording, true, {"Recording Stopped: Write Error"}},
+        {"the menu, closed", fSoundToggleRecording, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.toggle();
+        ASSERT_TRUE(fSoundRecording());
+        // The recording's descriptor, found by its file, is made read-only behind its back.
+        const std::string path =
+            c.toggle == fSoundQuickRecord ? dir + "/Game.col.000.wav" : pSavePath;
+        int fd = -1;
+        DIR *fds = opendir("/proc/self/fd");
+        ASSERT_NE(fds, nullptr);
+        while (dirent *e = readdir(fds)) {
+            char target[4096];
+            const std::string link = std::string("/proc/self/fd/") + e->d_name;
+            const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+            if (n > 0 && std::string(target, size_t(n)) == path) fd = atoi(e->d_name);
+        }
+        closedir(fds);
+        ASSERT_GE(fd, 0);
+        if (c.closeFails) {
+            const int readOnly = open(path.c_str(), O_RDONLY);
+            ASSERT_EQ(dup2(readOnly, fd), fd);
+            close(readOnly);
+        }
+        pPlacards.clear();
+        c.toggle();
+        EXPECT_FALSE(fSoundRecording());
+        EXPECT_EQ(pPlacards, c.placards);
+        EXPECT_EQ(pTitle, "Start Recording Audio...");
+        if (!c.closeFails) {
+            EXPECT_TRUE(readWav(path).valid);
+        }
     }
-    closedir(fds);
-    ASSERT_GE(fd, 0);
-    const int readOnly = open(path.c_str(), O_RDONLY);
-    ASSERT_EQ(dup2(readOnly, fd), fd);
-    close(readOnly);
-    pPlacards.clear();
-    fSoundQuickRecord();
-    EXPECT_FALSE(fSoundRecording());
-    EXPECT_EQ(pPlacards, std::vector<std::string>{"Recording Stopped: Write Error"});
-    EXPECT_EQ(pTitle, "Start Recording Audio...");
 }
 
 TEST_F(SoundRing, AFileThatCannotBeCreatedDoesNotStart) {
