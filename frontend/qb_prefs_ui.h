@@ -19,13 +19,20 @@ class QLabel;
 class QPushButton;
 class QToolBar;
 
-// The top-level window: its close button runs the delegate's windowWillClose.
+// The top-level window: its close button runs the delegate's windowWillClose, and so do Escape
+// and Ctrl+W when no control claims them (a selected row of the key table claims every key).
+// It watches its own window-system window, whose key presses it sees before the controls.
 class QBPrefsWindow : public QWidget {
   public:
     QBPrefsWindow();
 
   protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+
+  private:
+    int closeKey = 0; // the closing key claimed for the window, until its press comes
 };
 
 class QBPrefsDelegate : public QObject {

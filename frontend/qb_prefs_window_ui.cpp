@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "platform/settings.h"
 #include "qb_framerate.h"
@@ -294,6 +296,36 @@ QBPrefsWindow::QBPrefsWindow() : QWidget(nullptr, Qt::Window) {
                    Qt::WindowMinimizeButtonHint);
 }
 
+// Escape, or Ctrl+W, which the File menu's Close answers everywhere else in the program.
+static bool prvClosesWindow(const QKeyEvent *e) {
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    return (e->key() == Qt::Key_Escape && mods == Qt::NoModifier) ||
+           (e->key() == Qt::Key_W && mods == Qt::ControlModifier);
+}
+
+bool QBPrefsWindow::event(QEvent *e) {
+    // Asked before the menus' shortcuts are matched, from the control with the keyboard up: a
+    // closing key that reaches the window is no control's, so it is the window's.
+    if (e->type() == QEvent::ShortcutOverride && prvClosesWindow(static_cast<QKeyEvent *>(e))) {
+        closeKey = static_cast<QKeyEvent *>(e)->key();
+        e->accept();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+bool QBPrefsWindow::eventFilter(QObject *watched, QEvent *e) {
+    // The claimed key's press closes the window before a control can take it (a popup would
+    // search its items for Ctrl+W's letter).
+    if (watched != windowHandle() || e->type() != QEvent::KeyPress) return false;
+    const int claimed = closeKey;
+    closeKey = 0;
+    auto *key = static_cast<QKeyEvent *>(e);
+    if (!claimed || key->key() != claimed || !prvClosesWindow(key)) return false;
+    close();
+    return true;
+}
+
 void QBPrefsWindow::closeEvent(QCloseEvent *event) {
     prvPrefsDelegate()->windowWillClose(this);
     event->accept();
@@ -327,6 +359,7 @@ void fPrefsShowWindow(void) {
         pPrefs.window->move(area.center() - pPrefs.window->rect().center());
     }
     pPrefs.window->show();
+    if (QWindow *handle = pPrefs.window->windowHandle()) handle->installEventFilter(pPrefs.window);
     pPrefs.window->raise();
     pPrefs.window->activateWindow();
     pPrefs.open = 1;

@@ -6,6 +6,7 @@
 // fPrefsDefaults again, as a new run of the program would.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -329,6 +330,93 @@ TEST_F(PrefsWindow, OneWindowThatReopensOnGeneral) {
     settings_set_int(QB_PREF_LIMIT_SPEED, 0);
     fPrefsSelectTab(QB_PREFS_TAB_GENERAL);
     EXPECT_FALSE(box_titled("Speed Limit")->isChecked());
+}
+
+// Escape and Ctrl+W close the window as its close button does, on every tab and whichever
+// control has the keyboard: every setting was stored when it changed, the controls go, the
+// next window opens on General. Ctrl+W is the window's, not the File menu's Close, which
+// answers it everywhere else. A selected row of the Input tab takes every key, Escape too.
+TEST_F(PrefsWindow, EscapeAndControlWCloseItAsItsCloseButtonDoes) {
+    // The File menu's Close, as the menus make it: Ctrl+W anywhere in the program.
+    QWidget menus;
+    QAction close(&menus);
+    close.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    close.setShortcutContext(Qt::ApplicationShortcut);
+    menus.addAction(&close);
+    menus.show();
+    int closes = 0;
+    QObject::connect(&close, &QAction::triggered, [&closes] { closes++; });
+
+    struct Row {
+        const char *what;
+        int32_t tab;
+        QWidget *(*control)(); // given the keyboard; none: the window itself
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Row rows[] = {
+        {"Escape, a check box", QB_PREFS_TAB_GENERAL,
+         [] { return static_cast<QWidget *>(box_titled("Speed Limit")); }, Qt::Key_Escape,
+         Qt::NoModifier},
+        {"Ctrl+W, a check box", QB_PREFS_TAB_GENERAL,
+         [] { return static_cast<QWidget *>(box_titled("Speed Limit")); }, Qt::Key_W,
+         Qt::ControlModifier},
+        {"Escape, the type popup", QB_PREFS_TAB_GENERAL,
+         [] { return static_cast<QWidget *>(pPrefs.typePopup); }, Qt::Key_Escape, Qt::NoModifier},
+        {"Ctrl+W, the type popup", QB_PREFS_TAB_GENERAL,
+         [] { return static_cast<QWidget *>(pPrefs.typePopup); }, Qt::Key_W, Qt::ControlModifier},
+        {"Escape, the window", QB_PREFS_TAB_PRODUCT, [] { return static_cast<QWidget *>(nullptr); },
+         Qt::Key_Escape, Qt::NoModifier},
+        {"Ctrl+W, the window", QB_PREFS_TAB_PRODUCT, [] { return static_cast<QWidget *>(nullptr); },
+         Qt::Key_W, Qt::ControlModifier},
+        {"Escape, the More button", QB_PREFS_TAB_MORE,
+         [] { return static_cast<QWidget *>(pPrefs.moreButton); }, Qt::Key_Escape, Qt::NoModifier},
+        {"Escape, the key table without a row", QB_PREFS_TAB_INPUT,
+         [] { return static_cast<QWidget *>(input_table()); }, Qt::Key_Escape, Qt::NoModifier},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        fPrefsShowWindow();
+        const bool speed = box_titled("Speed Limit")->isChecked();
+        box_titled("Speed Limit")->click();
+        fPrefsSelectTab(r.tab);
+        ASSERT_EQ(fPrefsShownTab(), r.tab);
+        // The menu's shortcut is matched only while a window of the program is active.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(pPrefs.window));
+        QWidget *control = r.control();
+        (control ? control : pPrefs.window)->setFocus();
+        // As the window system delivers a key: the shortcuts are matched, then the control
+        // with the keyboard has it.
+        QTest::keyClick(pPrefs.window->windowHandle(), r.key, r.modifiers);
+        EXPECT_EQ(fPrefsWindowExists(), 0);
+        EXPECT_EQ(pPrefs.typePopup, nullptr);
+        EXPECT_EQ(input_table(), nullptr);
+        EXPECT_EQ(closes, 0);
+        flush_deletes();
+        EXPECT_EQ(on_disk(QB_PREF_LIMIT_SPEED).toString(), speed ? "0" : "1");
+        fPrefsShowWindow();
+        EXPECT_EQ(fPrefsShownTab(), QB_PREFS_TAB_GENERAL);
+        EXPECT_EQ(box_titled("Speed Limit")->isChecked(), !speed);
+        fPrefsCloseWindow();
+        flush_deletes();
+    }
+    // No key reached a control: the scaler popups chose nothing.
+    EXPECT_TRUE(pSelections.empty());
+    // Elsewhere Ctrl+W is still the menu's.
+    menus.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menus));
+    QTest::keyClick(menus.windowHandle(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(closes, 1);
+
+    // The key for a selected row, the window staying.
+    fPrefsShowWindow();
+    fPrefsSelectTab(QB_PREFS_TAB_INPUT);
+    select_row("P1 Up");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pPrefs.window));
+    input_table()->setFocus();
+    QTest::keyClick(pPrefs.window->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(key_of("P1 Up"), 53);
+    EXPECT_EQ(fPrefsWindowExists(), 1);
 }
 
 TEST_F(PrefsWindow, ToolbarOffersTheTabsTheConsoleHas) {
