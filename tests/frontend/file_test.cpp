@@ -76,7 +76,8 @@ class Files : public testing::Test {
         gConfigParameters = &cfg;
         gPluginActive = 0;
         gCurrentFileURL.clear();
-        gFreezePath[0] = 0;
+        // No quick state path, and none refused for its length.
+        fSetFreezePath(nullptr);
         a = file("A.col", "\xAA\x55");
         b = file("B.col", "\x55\xAA");
     }

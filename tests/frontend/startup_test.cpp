@@ -63,10 +63,19 @@ QBConfigParameters make_config() {
     return cfg;
 }
 
+// The globals as a program that has just started has them, whatever the cases run before in
+// this process left there: no configuration block, no plug-in, no front-end call yet.
+void as_at_start() {
+    fake_reset();
+    gConfigParameters = nullptr;
+    gPluginActive = 0;
+}
+
 // Runs fInit in this (child) process and exits 0 when the plug-in took the block, forwarded
 // fSetHardwareCRCs and saw the library version; another status names the first failure.
 [[noreturn]] void accept_and_forward() {
     static QBConfigParameters cfg = make_config();
+    as_at_start();
     fInit(&cfg);
     if (!gPluginActive) _exit(10);
     auto *rec = static_cast<ZATestRecord *>(dlsym(gPluginBundle, "za_test_record"));
@@ -88,6 +97,7 @@ QBConfigParameters make_config() {
     static QBConfigParameters cfg = make_config();
     cfg.file_bound_window = file_bound;
     cfg.video_width = 320;
+    as_at_start();
     fInit(&cfg);
     if (gPluginActive) _exit(20);
     if (gConfigParameters != &cfg || gVideoWidth != 320) _exit(21);
