@@ -84,6 +84,9 @@ void inspect(void *panel) {
 TEST(OpenPanel, RefusedFilesAreDisabled) {
     char tmpl[] = "/tmp/ombrel-panel-XXXXXX";
     gDir = mkdtemp(tmpl);
+    gAsked.clear();
+    gEnabled.clear();
+    gReadOnly = gModelReadOnly = false;
     std::ofstream(gDir / "game.rom") << "rom";
     std::ofstream(gDir / "notes.txt") << "text";
     fs::create_directory(gDir / "sub");
@@ -236,6 +239,7 @@ TEST(OpenPanel, SaveTemporariesAreNotListed) {
         std::ofstream(gDir / name) << "state";
     fs::create_directory(gDir / "old.tmp-1-2");
     gTotal = 6;
+    gListed.clear();
     OpenPanelOptions options{"Defrost Game State", nullptr, list_shown};
     std::string chosen;
     EXPECT_FALSE(panels_open(options, chosen));
