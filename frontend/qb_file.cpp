@@ -40,18 +40,47 @@ bool pFreezePathTooLong = false; // the console's quick state path was refused f
 bool pImageCRCKnown = false;
 uint32_t pImageCRC = 0;
 
+// The longest suffix a save adds to a state's name for the temporary file it writes first:
+// ".tmp-", the process number (at most 7 digits on Linux), "-" and a serial number (at most 10
+// digits). See panels_is_save_temporary.
+constexpr size_t TEMPORARY_SUFFIX_MAX = 5 + 7 + 1 + 10;
+
+std::string parent_folder(const std::string &path);
+
+// The most bytes a file name in folder may have.
+size_t name_limit(const std::string &folder) {
+    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return name_max > 0 ? size_t(name_max) : size_t(NAME_MAX);
+}
+
 // The loaded cartridge's quick state: the freeze path with the image's checksum before its
 // extension ("Game.rom.frz" gives "Game.rom.1a2b3c4d.frz"), so that cartridges of one file name
-// in two folders keep apart states, and copies of one cartridge share theirs. Without a
-// checksum, or where the longer path would pass what the system takes, the freeze path itself.
-std::string quick_state_path() {
+// in two folders keep apart states, and copies of one cartridge share theirs. Where that name
+// and the temporary file's suffix would pass what a file name may have, the part before the
+// checksum is cut to fit, at a character boundary. Without a checksum, or where the longer path
+// would pass what the system takes, the freeze path itself. With whole set, the name is never
+// cut.
+std::string quick_state_path(bool whole = false) {
     std::string path = gFreezePath;
     if (!pImageCRCKnown || path.empty()) return path;
     char key[16];
     snprintf(key, sizeof key, ".%08x", unsigned(pImageCRC));
     const size_t slash = path.find_last_of('/'), dot = path.find_last_of('.');
     const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    path.insert(extension ? dot : path.size(), key);
+    size_t at = extension ? dot : path.size();
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t length = path.size() - start + strlen(key) + TEMPORARY_SUFFIX_MAX;
+    const size_t limit = name_limit(parent_folder(path));
+    if (!whole && length > limit && at - start > length - limit) {
+        // Back to the first byte of a character: UTF-8 continuation bytes are 10xxxxxx.
+        size_t cut = at - (length - limit);
+        while (cut > start && (uint8_t(path[cut]) & 0xC0) == 0x80)
+            cut--;
+        if (cut == start) cut = at - (length - limit); // no UTF-8 text: any byte will do
+        path.erase(cut, at - cut);
+        at = cut;
+    }
+    path.insert(at, key);
     return path.size() < MAX_PATH_LENGTH ? path : std::string(gFreezePath);
 }
 
@@ -126,8 +155,7 @@ std::string state_write_problem(const std::string &path) {
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         return "Its folder cannot be written to: " + error_text(errno) + ".";
     const std::string name = path.substr(path.find_last_of('/') + 1);
-    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
-    const size_t limit = name_max > 0 ? size_t(name_max) : size_t(NAME_MAX);
+    const size_t limit = name_limit(folder);
     if (name.size() > limit)
         return "Its name is " + std::to_string(name.size()) + " bytes long, more than the " +
                std::to_string(limit) + " the system takes.";
@@ -390,8 +418,13 @@ void fFileQuickDefrost(void) {
     if (!gFreezePath[0]) return;
     // A state saved under the file's name alone, as quick states were named before they were
     // keyed by the cartridge, is read while the cartridge has none of its own.
+    // So is one under the uncut name, which a save with a short process number can write for a
+    // name that is cut here.
     std::string state = quick_state_path();
-    if (!path_exists(state) && path_exists(gFreezePath)) state = gFreezePath;
+    if (!path_exists(state) && path_exists(quick_state_path(true)))
+        state = quick_state_path(true);
+    else if (!path_exists(state) && path_exists(gFreezePath))
+        state = gFreezePath;
     if (gConfigParameters->handle_defrost(state.c_str())) {
         fDisplayPlacard("Quick Defrost");
         return;

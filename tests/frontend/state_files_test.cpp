@@ -221,24 +221,117 @@ TEST_F(StateFiles, EachCartridgeHasItsOwnQuickState) {
     fFileClose();
 }
 
-// A quick freeze that fails says why on standard error. Here the cartridge's name is one the
-// system takes, but the state's name (the name, the image's checksum and ".frz") and the
-// temporary file the save writes first pass the 255 bytes a file name may have.
+// A cartridge name of any length the system takes has a quick state: the state's name (the
+// name, ".", the image's checksum in 8 hex digits, ".frz") and the temporary file a save writes
+// first (".tmp-", a process number of up to 7 digits, "-", a serial number of up to 10) fit
+// the 255 bytes a file name may have. A name that fits keeps its whole stem; a longer one is
+// cut, never inside a UTF-8 character, and its freeze and defrost use the same file.
+TEST_F(StateFiles, ALongCartridgeNameHasAQuickState) {
+    ASSERT_EQ(pathconf(dir.c_str(), _PC_NAME_MAX), 255);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    tesquin_qb_fill_config();
+    gConfigParameters = &tesquin_config;
+    const fs::path states = dir / "data" / "Quenlaven" / "Ombrel" / "Saved States";
+    // 255 - 23 - 9 - 4: the longest stem kept whole.
+    constexpr size_t room = 219;
+    auto run = [](size_t n, const char *c) {
+        std::string s;
+        for (size_t i = 0; i < n; i++)
+            s += c;
+        return s;
+    };
+    const std::string x = "x";
+    struct Case {
+        const char *what;
+        std::string name;
+        std::string stem; // of the quick state's name
+    } cases[] = {
+        {"ASCII, under", run(room - 5, "g") + ".rom", run(room - 5, "g") + ".rom"},
+        {"ASCII, at", run(room - 4, "g") + ".rom", run(room - 4, "g") + ".rom"},
+        {"ASCII, over", run(room - 3, "g") + ".rom", run(room - 3, "g") + ".ro"},
+        {"ASCII, the longest file name", run(251, "g"), run(room, "g")},
+        {"2-byte, at", run(room - 2, "x") + "\u00e9", run(room - 2, "x") + "\u00e9"},
+        {"2-byte, cut inside", run(room - 1, "x") + run(10, "\u00e9"), run(room - 1, "x")},
+        {"2-byte, cut between", run(room - 3, "x") + run(10, "\u00e9"),
+         run(room - 3, "x") + "\u00e9"},
+        {"3-byte, under", run(room - 4, "x") + "\u65e5", run(room - 4, "x") + "\u65e5"},
+        {"3-byte, cut inside", run(room - 1, "x") + run(5, "\u65e5"), run(room - 1, "x")},
+        {"3-byte, cut inside, later", run(room - 2, "x") + run(5, "\u65e5"), run(room - 2, "x")},
+        {"4-byte, at", run(room - 4, "x") + "\U0001F600", run(room - 4, "x") + "\U0001F600"},
+        {"4-byte, cut inside", run(room - 3, "x") + run(3, "\U0001F600"), run(room - 3, "x")},
+        {"4-byte, longest", run(62, "\U0001F600") + "xyz", run(54, "\U0001F600")},
+    };
+    uint8_t mark = 0x10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.name.size(), 251u); // with ".frz", a name the system takes
+        fs::remove_all(states);
+        fake_reset();
+        const fs::path cartridge = dir / c.name;
+        std::ofstream(cartridge, std::ios::binary) << "\x55\xAA" + std::string(4094, char(mark));
+        ASSERT_EQ(fFileOpenURL(cartridge.c_str()), 1);
+        tesquin_ram[0] = ++mark;
+        testing::internal::CaptureStderr();
+        fFileQuickFreeze();
+        tesquin_ram[0] = 0;
+        fFileQuickDefrost();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_THAT(gFake.placards, ElementsAre("Quick Freeze", "Quick Defrost"));
+        EXPECT_EQ(tesquin_ram[0], mark);
+        const std::vector<std::string> saved = names(states);
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_THAT(saved[0], testing::MatchesRegex(".*\\.[0-9a-f]{8}\\.frz"));
+        EXPECT_EQ(saved[0].substr(0, saved[0].size() - 13), c.stem);
+        fFileClose();
+        fs::remove(cartridge);
+    }
+
+    // A state under the uncut name, which a save with a short process number can write, is
+    // defrosted while the cut one is missing; once a freeze writes the cut one, that is read.
+    fs::remove_all(states);
+    const fs::path cartridge = dir / (run(room - 3, "g") + ".rom");
+    std::ofstream(cartridge, std::ios::binary) << "\x55\xAA" + std::string(4094, '\1');
+    ASSERT_EQ(fFileOpenURL(cartridge.c_str()), 1);
+    fFileQuickFreeze();
+    std::vector<std::string> saved = names(states);
+    ASSERT_EQ(saved.size(), 1u);
+    fs::remove(states / saved[0]);
+    const std::string uncut = cartridge.filename().string() + saved[0].substr(saved[0].size() - 13);
+    tesquin_ram[0] = 0x52;
+    ASSERT_EQ(tesquin_state_save((states / uncut).c_str()), 0);
+    tesquin_ram[0] = 0;
+    fFileQuickDefrost();
+    EXPECT_EQ(tesquin_ram[0], 0x52);
+    tesquin_ram[0] = 0x53;
+    fFileQuickFreeze();
+    tesquin_ram[0] = 0;
+    fFileQuickDefrost();
+    EXPECT_EQ(tesquin_ram[0], 0x53);
+    EXPECT_THAT(names(states), UnorderedElementsAreArray({saved[0], uncut}));
+    fFileClose();
+}
+
+// A quick freeze that fails says why on standard error: here a folder holds the state's name.
 TEST_F(StateFiles, AFailedQuickFreezeSaysWhy) {
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     tesquin_qb_fill_config();
     gConfigParameters = &tesquin_config;
-    const std::string name = std::string(236, 'g') + ".rom";
-    const fs::path cartridge = dir / name;
+    const fs::path cartridge = dir / "game.rom";
     std::ofstream(cartridge, std::ios::binary) << "\x55\xAA" + std::string(4094, '\1');
     ASSERT_EQ(fFileOpenURL(cartridge.c_str()), 1);
+    fFileQuickFreeze();
+    const fs::path states = dir / "data" / "Quenlaven" / "Ombrel" / "Saved States";
+    const std::vector<std::string> saved = names(states);
+    ASSERT_EQ(saved.size(), 1u);
+    fs::remove(states / saved[0]);
+    fs::create_directory(states / saved[0]);
+    fake_reset();
     testing::internal::CaptureStderr();
     fFileQuickFreeze();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_THAT(gFake.placards, ElementsAre("Quick Freeze Failed"));
-    EXPECT_THAT(said, testing::HasSubstr("Quick freeze: " + (dir / "data").string() +
-                                         "/Quenlaven/Ombrel/Saved States/" + name + "."));
-    EXPECT_THAT(said, testing::HasSubstr(": Its name is 253 bytes long"));
+    EXPECT_EQ(said, "Quick freeze: " + (states / saved[0]).string() +
+                        ": The file there cannot be replaced.\n");
     fFileClose();
 }
 
