@@ -21,14 +21,16 @@ QImage fCaptureImage(int32_t thumbnail);
 // above the strip, or the largest frame the buffers allow when the native size is unusable.
 QSize fCaptureThumbnailLimit(void);
 
-// Writes image as a PNG file at path through a temporary beside it, replaced only once the
-// whole file is written: a failure leaves no partial file and keeps an older one. Returns 1
-// on success; on failure 0 with the reason in *error when given.
-uint8_t fScreenshotWritePNG(const QImage &image, const QString &path, QString *error);
+// Writes image as a PNG file at path (its bytes as they are: a file name need not be UTF-8)
+// through a temporary beside it, replaced only once the whole file is written: a failure leaves
+// no partial file and keeps an older one. Returns 1 on success; on failure 0 with the reason in
+// *error when given.
+uint8_t fScreenshotWritePNG(const QImage &image, const std::string &path, QString *error);
 
 // The candidate names of quick screenshots: name + ".%.3i.png" of n in folder, the first n
 // from 0 for which no file exists (-1 when every number up to the limit is taken).
-int32_t fScreenshotNextNumber(const QString &folder, const QString &name, QString *path);
+int32_t fScreenshotNextNumber(const std::string &folder, const std::string &name,
+                              std::string *path);
 
 // Prints image on printer's page at one point per pixel of width × height points, centred and
 // clipped to the page, not scaled. Returns 0 when the printer cannot be painted on.

@@ -4,6 +4,7 @@
 #include "qb_screenshot.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -13,11 +14,12 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,56 +155,69 @@ QImage fCaptureImage(int32_t thumbnail) {
 
 // ---- Files ----
 
-uint8_t fScreenshotWritePNG(const QImage &image, const QString &path, QString *error) {
-    if (image.isNull()) {
-        if (error) *error = QStringLiteral("There is no picture to save.");
-        return 0;
+uint8_t fScreenshotWritePNG(const QImage &image, const std::string &path, QString *error) {
+    auto fail = [error](const QString &why) {
+        if (error) *error = why;
+        return uint8_t(0);
+    };
+    if (image.isNull()) return fail(QStringLiteral("There is no picture to save."));
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return fail(QStringLiteral("PNG encoding failed."));
+    // A link is followed: the file it names is replaced, not the link.
+    const std::string target = folders_resolve(path);
+    struct stat existing;
+    const bool exists = stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) return fail(QString::fromLocal8Bit(strerror(EISDIR)));
+    if (exists && access(target.c_str(), W_OK) != 0)
+        return fail(QString::fromLocal8Bit(strerror(errno)));
+    // The temporary is made as a plain creation would make the file (the umask applies); a
+    // replaced file keeps its permissions.
+    static unsigned serial;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+        temp = target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString();
-        return 0;
+    if (fd < 0) return fail(QString::fromLocal8Bit(strerror(errno)));
+    int reason = 0;
+    if (exists && fchmod(fd, existing.st_mode & 07777) != 0) reason = errno;
+    for (qsizetype done = 0; !reason && done < png.size();) {
+        const ssize_t n = write(fd, png.constData() + done, size_t(png.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            reason = n < 0 ? errno : EIO;
+        else
+            done += n;
     }
-    if (!image.save(&file, "PNG")) {
-        if (error)
-            *error = file.error() != QFileDevice::NoError ? file.errorString()
-                                                          : QStringLiteral("PNG encoding failed.");
-        file.cancelWriting();
-        return 0;
-    }
-    // Data still buffered reaches the file only now; the commit does not see it fail and would
-    // put what little was written in place of the target. Flush and sync first.
-    if (!file.flush()) {
-        if (error) *error = file.errorString();
-        file.cancelWriting();
-        return 0;
-    }
-    if (fsync(file.handle()) != 0) {
-        if (error) *error = QString::fromLocal8Bit(strerror(errno));
-        file.cancelWriting();
-        return 0;
-    }
-    if (!file.commit()) {
-        if (error) *error = file.errorString();
-        return 0;
-    }
-    return 1;
+    // Flushed to the disk before the rename, so that a crash leaves the old file or the new one.
+    if (!reason && fsync(fd) != 0) reason = errno;
+    if (close(fd) != 0 && !reason) reason = errno;
+    if (!reason && rename(temp.c_str(), target.c_str()) == 0) return 1;
+    if (!reason) reason = errno;
+    unlink(temp.c_str());
+    return fail(QString::fromLocal8Bit(strerror(reason)));
 }
 
-int32_t fScreenshotNextNumber(const QString &folder, const QString &name, QString *path) {
+int32_t fScreenshotNextNumber(const std::string &folder, const std::string &name,
+                              std::string *path) {
     for (int32_t n = 0; n < MAX_SCREENSHOT_NUMBER; n++) {
         char extension[32];
         snprintf(extension, sizeof extension, ".%.3i.png", int(n));
-        const QString candidate = folder + "/" + name + QString::fromLatin1(extension);
+        const std::string candidate = folder + "/" + name + extension;
         // Any directory entry counts, a dangling link included: nothing is written through it.
         struct stat st;
-        if (lstat(candidate.toUtf8().constData(), &st) == 0) continue;
+        if (lstat(candidate.c_str(), &st) == 0) continue;
         if (path) *path = candidate;
         return n;
     }
     return -1;
 }
 
+// The folder and the file's name are used as bytes: neither need be UTF-8.
 void fQuickScreenshot(void) {
     const QImage image = fCaptureImage(0);
     if (image.isNull()) return;
@@ -212,10 +227,11 @@ void fQuickScreenshot(void) {
         fDisplayPlacard("Quick Screenshot Failed");
         return;
     }
-    QString name = current_name();
-    if (name.isEmpty()) name = QString::fromLatin1(UNTITLED_NAME);
-    QString path, error;
-    const int32_t n = fScreenshotNextNumber(QString::fromStdString(desktop), name, &path);
+    const std::string name =
+        gCurrentFileURL.empty() ? UNTITLED_NAME : folders_last_component(gCurrentFileURL);
+    std::string path;
+    QString error;
+    const int32_t n = fScreenshotNextNumber(desktop, name, &path);
     if (n < 0 || !fScreenshotWritePNG(image, path, &error)) {
         fprintf(stderr, "Quick screenshot: %s\n",
                 n < 0 ? "every number is taken" : error.toUtf8().constData());
@@ -234,7 +250,7 @@ void fSaveScreenshot(void) {
     std::string path;
     if (!panels_save(options, path)) return;
     QString error;
-    if (!fScreenshotWritePNG(image, QString::fromStdString(path), &error))
+    if (!fScreenshotWritePNG(image, path, &error))
         fHeadsUpAlert("The screenshot could not be saved.", error.toUtf8().constData());
 }
 

@@ -1,12 +1,12 @@
-// Data folders after the XDG base-directory rules, the Desktop through Qt's standard
-// locations, and path helpers on POSIX calls.
+// Data folders after the XDG base-directory rules, the Desktop after the xdg-user-dirs rules,
+// and path helpers on POSIX calls.
 #include "folders.h"
-
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,10 +79,34 @@ std::vector<std::string> folders_local_data(void) {
     return dirs;
 }
 
+// The Desktop after the xdg-user-dirs rules, as the toolkit finds it, but in bytes, since a
+// folder's name need not be UTF-8: the last XDG_DESKTOP_DIR line of user-dirs.dirs in the
+// configuration folder (quotes around the value dropped, "$HOME" at its start standing for the
+// home folder), else the home folder's "Desktop".
 bool folders_desktop(std::string &out) {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (dir.isEmpty()) return false;
-    std::string d = dir.toStdString();
+    const char *home_variable = getenv("HOME");
+    const std::string home = trim_slashes(home_variable && *home_variable ? home_variable : "/");
+    const char *xdg = getenv("XDG_CONFIG_HOME");
+    const std::string config = xdg && absolute(xdg) ? trim_slashes(xdg) : home + "/.config";
+    std::string d;
+    if (FILE *f = fopen((config + "/user-dirs.dirs").c_str(), "re")) {
+        static const char kKey[] = "XDG_DESKTOP_DIR=";
+        char line[PATH_MAX + 64];
+        while (fgets(line, sizeof line, f)) {
+            std::string value(line);
+            while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
+                value.pop_back();
+            if (value.compare(0, strlen(kKey), kKey) != 0) continue;
+            value.erase(0, strlen(kKey));
+            if (value.size() > 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
+            if (value.size() > 1 && value.back() == '/') value.pop_back();
+            if (absolute(value)) d = value;
+        }
+        fclose(f);
+    }
+    if (d.empty()) d = (home == "/" ? "" : home) + "/Desktop";
     if (!folders_make_path(d)) return false;
     out = d;
     return true;

@@ -96,8 +96,7 @@ TEST_F(FullDisk, ScreenshotReportsTheFailureAndKeepsTheEarlierFile) {
     earlier(target);
     QString error;
     gDiskFull = true;
-    EXPECT_EQ(
-        fScreenshotWritePNG(fCaptureImage(0), QString::fromStdString(target.string()), &error), 0);
+    EXPECT_EQ(fScreenshotWritePNG(fCaptureImage(0), target.string(), &error), 0);
     gDiskFull = false;
     EXPECT_THAT(error.toStdString(), HasSubstr("No space left"));
     EXPECT_EQ(contents(target), "earlier file");

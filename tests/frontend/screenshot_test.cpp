@@ -8,11 +8,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "menus_fakes.h"
+#include "platform/folders.h"
 #include "platform/panels.h"
 #include "qb_capture.h"
 #include "qb_file.h"
@@ -174,13 +176,73 @@ TEST_F(Screenshots, QuickScreenshotsAreNumberedOnTheDesktop) {
     EXPECT_TRUE(fs::exists(desktop / "Untitled.000.png"));
 }
 
+// A Desktop whose path is not UTF-8 (a Latin-1 byte in the home folder's name, or in the
+// folder user-dirs.dirs names) is used with its bytes, and so is a cartridge name that is not
+// UTF-8: the toolkit's text would put U+FFFD in their place.
+TEST_F(Screenshots, QuickScreenshotsKeepTheBytesOfTheirPath) {
+    const fs::path latin = home / "caf\xE9";
+    struct Case {
+        const char *what;
+        fs::path home;
+        std::string user_dirs; // the line of config/user-dirs.dirs, none when empty
+        fs::path desktop;
+    } cases[] = {
+        {"the home folder", latin, "", latin / "Desktop"},
+        {"user-dirs.dirs from the home folder", home, "XDG_DESKTOP_DIR=\"$HOME/Bureau\xE9\"",
+         home / "Bureau\xE9"},
+        {"user-dirs.dirs, absolute", home,
+         "XDG_DESKTOP_DIR=\"" + (latin / "Tisch").string() + "/\"", latin / "Tisch"},
+    };
+    gCurrentFileURL = "/games/Jeu\xE9.col";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        gMenuFakes.placards.clear();
+        setenv("HOME", c.home.c_str(), 1);
+        fs::remove_all(home / "config");
+        if (!c.user_dirs.empty()) {
+            fs::create_directories(home / "config");
+            std::ofstream(home / "config" / "user-dirs.dirs")
+                << "# written by a test\nXDG_MUSIC_DIR=\"$HOME/Music\"\n"
+                << c.user_dirs << "\n";
+        }
+        std::string found;
+        EXPECT_TRUE(folders_desktop(found));
+        EXPECT_EQ(found, c.desktop.string());
+        fQuickScreenshot();
+        EXPECT_THAT(gMenuFakes.placards, ElementsAre("Quick Screenshot (000)"));
+        EXPECT_THAT(files(c.desktop), ElementsAre("Jeu\xE9.col.000.png"));
+        QImage png;
+        std::ifstream in(c.desktop / "Jeu\xE9.col.000.png", std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_TRUE(png.loadFromData(QByteArray::fromStdString(bytes), "PNG"));
+        EXPECT_EQ(differences(png, gradient), 0);
+    }
+    // Where everything is UTF-8, the Desktop is the one the toolkit finds.
+    setenv("HOME", home.c_str(), 1);
+    const std::string dirs[] = {
+        "",
+        "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"",
+        "XDG_DESKTOP_DIR=\"" + (home / "abs").string() + "\"",
+        "XDG_DESKTOP_DIR=\"$HOME/one\"\nXDG_DESKTOP_DIR=\"$HOME/two/\"",
+        "XDG_DESKTOP_DIR=$HOME/bare",
+        "# XDG_DESKTOP_DIR=\"$HOME/commented\"",
+    };
+    for (const std::string &line : dirs) {
+        SCOPED_TRACE(line);
+        fs::create_directories(home / "config");
+        std::ofstream(home / "config" / "user-dirs.dirs") << line << "\n";
+        std::string found;
+        EXPECT_TRUE(folders_desktop(found));
+        EXPECT_EQ(found,
+                  QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString());
+    }
+}
+
 TEST_F(Screenshots, FailedWritesReportAndLeaveNoPartialFile) {
     // The target is a folder: the finished temporary cannot replace it.
     fs::create_directories(home / "out" / "Screenshot.png");
     QString error;
-    EXPECT_EQ(fScreenshotWritePNG(fCaptureImage(0),
-                                  QString::fromStdString((home / "out/Screenshot.png").string()),
-                                  &error),
+    EXPECT_EQ(fScreenshotWritePNG(fCaptureImage(0), (home / "out/Screenshot.png").string(), &error),
               0);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_THAT(files(home / "out"), ElementsAre("Screenshot.png"));
