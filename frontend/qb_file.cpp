@@ -166,6 +166,12 @@ std::string state_write_problem(const std::string &path) {
                " bytes long: with the suffix of the temporary file a save writes first, it passes "
                "the " +
                std::to_string(limit) + " bytes the system takes.";
+    const size_t suffix = strlen(".tmp-") + std::to_string(getpid()).size() + 2;
+    if (path.size() + suffix > MAX_PATH_LENGTH - 1)
+        return "Its path is " + std::to_string(path.size()) +
+               " bytes long: with the suffix of the temporary file a save writes first, it passes "
+               "the " +
+               std::to_string(MAX_PATH_LENGTH - 1) + " bytes the system takes.";
     if (lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || access(path.c_str(), W_OK) != 0))
         return "The file there cannot be replaced.";
     return "It could not be written completely; the disk may be full.";

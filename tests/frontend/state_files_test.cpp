@@ -335,6 +335,38 @@ TEST_F(StateFiles, AFailedQuickFreezeSaysWhy) {
     fFileClose();
 }
 
+// A quick state path the system takes whose temporary file's path (the same with ".tmp-", the
+// process number, "-" and a serial number) passes the 4095 bytes a path may have: the quick
+// freeze fails and says that, not a full disk.
+TEST_F(StateFiles, AQuickFreezeWhoseTemporaryPathIsTooLongSaysSo) {
+    const std::string name = "game.rom";
+    const size_t tail = std::string("/Quenlaven/Ombrel/Saved States/").size() + name.size() +
+                        std::string(".01234567.frz").size();
+    fs::path data = dir;
+    while (data.string().size() < MAX_PATH_LENGTH - 6 - tail) {
+        const size_t room = MAX_PATH_LENGTH - 6 - tail - data.string().size() - 1;
+        data /= std::string(std::min<size_t>(room, 200), 'd');
+    }
+    ASSERT_TRUE(fs::create_directories(data));
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    tesquin_qb_fill_config();
+    gConfigParameters = &tesquin_config;
+    const fs::path cartridge = dir / name;
+    std::ofstream(cartridge, std::ios::binary) << "\x55\xAA" + std::string(4094, '\1');
+    ASSERT_EQ(fFileOpenURL(cartridge.c_str()), 1);
+    testing::internal::CaptureStderr();
+    fFileQuickFreeze();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(gFake.placards, ElementsAre("Quick Freeze Failed"));
+    EXPECT_THAT(said,
+                testing::MatchesRegex("Quick freeze: " + data.string() +
+                                      "/Quenlaven/Ombrel/Saved States/game\\.rom\\.[0-9a-f]{8}"
+                                      "\\.frz: Its path is 4090 bytes long: with the suffix "
+                                      "of the temporary file a save writes first, it passes "
+                                      "the 4095 bytes the system takes\\.\n"));
+    fFileClose();
+}
+
 // A cartridge from standard input names no file, so its game has no quick state path: the
 // quick keys say that they failed, and why on standard error. Once it is closed they do nothing.
 TEST_F(StateFiles, QuickKeysFailForACartridgeFromStandardInput) {
