@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QIcon>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <cerrno>
@@ -80,8 +79,7 @@ static void prvPrintUsage(const QBConfigParameters *cfg) {
     std::string data;
     if (!folders_user_data_path(data)) data = "~/.local/share";
     const std::string settings = settings_user_file("Quenlaven", product.c_str());
-    std::string desktop =
-        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
+    const std::string desktop = folders_desktop_path();
     printf(
         "Usage: %s [CARTRIDGE...]\n"
         "       %s -stdin\n"

@@ -83,7 +83,7 @@ std::vector<std::string> folders_local_data(void) {
 // folder's name need not be UTF-8: the last XDG_DESKTOP_DIR line of user-dirs.dirs in the
 // configuration folder (quotes around the value dropped, "$HOME" at its start standing for the
 // home folder), else the home folder's "Desktop".
-bool folders_desktop(std::string &out) {
+std::string folders_desktop_path(void) {
     const char *home_variable = getenv("HOME");
     const std::string home = trim_slashes(home_variable && *home_variable ? home_variable : "/");
     const char *xdg = getenv("XDG_CONFIG_HOME");
@@ -107,6 +107,11 @@ bool folders_desktop(std::string &out) {
         fclose(f);
     }
     if (d.empty()) d = (home == "/" ? "" : home) + "/Desktop";
+    return d;
+}
+
+bool folders_desktop(std::string &out) {
+    const std::string d = folders_desktop_path();
     if (!folders_make_path(d)) return false;
     out = d;
     return true;

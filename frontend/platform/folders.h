@@ -15,6 +15,8 @@ bool folders_user_data_path(std::string &out);
 std::vector<std::string> folders_local_data(void);
 // The Desktop folder, created when missing; false on failure.
 bool folders_desktop(std::string &out);
+// The Desktop folder's path, whether or not it exists.
+std::string folders_desktop_path(void);
 // Creates path with every missing parent; true when it exists as a folder afterwards.
 bool folders_make_path(const std::string &path);
 // path resolved through symbolic links; the longest existing prefix is resolved and the rest

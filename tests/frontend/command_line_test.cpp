@@ -160,6 +160,21 @@ TEST_F(CommandLine, HelpVersionAndUnknownOptions) {
     }
 }
 
+// The help names the Desktop the quick keys use, by its bytes: a home folder's name need not
+// be UTF-8.
+TEST_F(CommandLine, HelpNamesTheDesktopByItsBytes) {
+    std::vector<std::string> environment = env();
+    const std::string home = dir + "/caf\xE9";
+    for (std::string &v : environment)
+        if (v.rfind("HOME=", 0) == 0) v = "HOME=" + home;
+    const Outcome r = run({"--help"}, environment);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("quick screenshots          " + home + "/Desktop\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("quick audio recordings     " + home + "/Desktop\n"), std::string::npos)
+        << r.out;
+}
+
 // Help or version text that cannot be written ends with status 1 and says why.
 TEST_F(CommandLine, HelpOrVersionThatCannotBeWrittenIsStatus1) {
     for (const char *option : {"--help", "--version"}) {
