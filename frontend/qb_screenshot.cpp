@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -42,6 +43,18 @@ constexpr uint32_t MAX_SIDE = 4096;
 constexpr int32_t THUMBNAIL_FONT_PIXELS = 12;
 
 QPrinter *pPrinter; // the shared print settings, made on first use and kept
+
+// A name beside target for a temporary file: target, "." and 6 letters or digits.
+std::string temporary_name(const std::string &target) {
+    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static uint32_t state = uint32_t(getpid()) * 2654435761u ^ uint32_t(time(nullptr));
+    std::string name = target + ".";
+    for (int i = 0; i < 6; i++) {
+        state = state * 1664525u + 1013904223u;
+        name += kDigits[(state >> 16) % 62];
+    }
+    return name;
+}
 
 QString field_text(const char *field, size_t size) {
     return QString::fromUtf8(field, qsizetype(strnlen(field, size)));
@@ -172,15 +185,24 @@ uint8_t fScreenshotWritePNG(const QImage &image, const std::string &path, QStrin
     if (exists && S_ISDIR(existing.st_mode)) return fail(QString::fromLocal8Bit(strerror(EISDIR)));
     if (exists && access(target.c_str(), W_OK) != 0)
         return fail(QString::fromLocal8Bit(strerror(errno)));
-    // The temporary is made as a plain creation would make the file (the umask applies); a
-    // replaced file keeps its permissions.
-    static unsigned serial;
-    std::string temp;
+    // A new file is written unnamed (O_TMPFILE) where the system can, and linked in place once
+    // complete, so that its name needs no room for a temporary's suffix; a replaced file, or one
+    // on a file system without unnamed files, under a temporary name beside it that is renamed
+    // over the target. Either is made as a plain creation would make the file (the umask
+    // applies); a replaced file keeps its permissions.
+    const size_t cut = target.find_last_of('/');
+    const std::string folder = cut == std::string::npos ? "."
+                               : cut == 0               ? "/"
+                                                        : target.substr(0, cut);
     int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-        temp = target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    if (!exists && access("/proc/self/fd", X_OK) == 0)
+        fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const bool unnamed = fd >= 0;
+    std::string temp;
+    for (int attempt = 0; !unnamed && attempt < 100; attempt++) {
+        temp = temporary_name(target);
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+        if (fd >= 0 || errno != EEXIST) break;
     }
     if (fd < 0) return fail(QString::fromLocal8Bit(strerror(errno)));
     int reason = 0;
@@ -193,12 +215,18 @@ uint8_t fScreenshotWritePNG(const QImage &image, const std::string &path, QStrin
         else
             done += n;
     }
-    // Flushed to the disk before the rename, so that a crash leaves the old file or the new one.
+    // Flushed to the disk before it takes the name, so that a crash leaves the old file or the
+    // new one.
     if (!reason && fsync(fd) != 0) reason = errno;
+    if (!reason && unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            reason = errno;
+    }
     if (close(fd) != 0 && !reason) reason = errno;
-    if (!reason && rename(temp.c_str(), target.c_str()) == 0) return 1;
+    if (!reason && (unnamed || rename(temp.c_str(), target.c_str()) == 0)) return 1;
     if (!reason) reason = errno;
-    unlink(temp.c_str());
+    if (!unnamed) unlink(temp.c_str());
     return fail(QString::fromLocal8Bit(strerror(reason)));
 }
 

@@ -238,6 +238,16 @@ TEST_F(Screenshots, QuickScreenshotsKeepTheBytesOfTheirPath) {
     }
 }
 
+// A cartridge name of 247 bytes: with ".000.png", the 255 bytes a file name may have. A new
+// screenshot takes its name only once written, and needs no room for a temporary's suffix.
+TEST_F(Screenshots, QuickScreenshotOfALongName) {
+    const std::string name = std::string(243, 'g') + ".col";
+    gCurrentFileURL = "/games/" + name;
+    fQuickScreenshot();
+    EXPECT_THAT(gMenuFakes.placards, ElementsAre("Quick Screenshot (000)"));
+    EXPECT_THAT(files(desktop), ElementsAre(name + ".000.png"));
+}
+
 TEST_F(Screenshots, FailedWritesReportAndLeaveNoPartialFile) {
     // The target is a folder: the finished temporary cannot replace it.
     fs::create_directories(home / "out" / "Screenshot.png");
@@ -270,6 +280,15 @@ TEST_F(Screenshots, SaveScreenshotWritesTheChosenFile) {
     EXPECT_STREQ(gSaveAsked.extension, "png");
     QImage png(QString::fromStdString(gSaveAnswer), "PNG");
     EXPECT_EQ(differences(png, gradient), 0);
+    EXPECT_TRUE(gMenuFakes.alerts.empty());
+    // Over an existing file: replaced whole, its permissions kept, no temporary left.
+    std::ofstream(gSaveAnswer, std::ios::trunc) << "earlier";
+    const fs::perms own = fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(gSaveAnswer, own);
+    fSaveScreenshot();
+    EXPECT_EQ(differences(QImage(QString::fromStdString(gSaveAnswer), "PNG"), gradient), 0);
+    EXPECT_EQ(fs::status(gSaveAnswer).permissions(), own);
+    EXPECT_THAT(files(home), ElementsAre("picked.png"));
     EXPECT_TRUE(gMenuFakes.alerts.empty());
     // Cancelled: nothing written.
     fs::remove(gSaveAnswer);
