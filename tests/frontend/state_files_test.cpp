@@ -249,7 +249,7 @@ TEST_F(StateFiles, ALongCartridgeNameHasAQuickState) {
         {"ASCII, under", run(room - 5, "g") + ".rom", run(room - 5, "g") + ".rom"},
         {"ASCII, at", run(room - 4, "g") + ".rom", run(room - 4, "g") + ".rom"},
         {"ASCII, over", run(room - 3, "g") + ".rom", run(room - 3, "g") + ".ro"},
-        {"ASCII, the longest file name", run(251, "g"), run(room, "g")},
+        {"ASCII, the longest file name", run(255, "g"), run(room, "g")},
         {"2-byte, at", run(room - 2, "x") + "\u00e9", run(room - 2, "x") + "\u00e9"},
         {"2-byte, cut inside", run(room - 1, "x") + run(10, "\u00e9"), run(room - 1, "x")},
         {"2-byte, cut between", run(room - 3, "x") + run(10, "\u00e9"),
@@ -259,12 +259,12 @@ TEST_F(StateFiles, ALongCartridgeNameHasAQuickState) {
         {"3-byte, cut inside, later", run(room - 2, "x") + run(5, "\u65e5"), run(room - 2, "x")},
         {"4-byte, at", run(room - 4, "x") + "\U0001F600", run(room - 4, "x") + "\U0001F600"},
         {"4-byte, cut inside", run(room - 3, "x") + run(3, "\U0001F600"), run(room - 3, "x")},
-        {"4-byte, longest", run(62, "\U0001F600") + "xyz", run(54, "\U0001F600")},
+        {"4-byte, longest", run(63, "\U0001F600") + "xyz", run(54, "\U0001F600")},
     };
     uint8_t mark = 0x10;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_LE(c.name.size(), 251u); // with ".frz", a name the system takes
+        ASSERT_LE(c.name.size(), 255u); // a name the system takes
         fs::remove_all(states);
         fake_reset();
         const fs::path cartridge = dir / c.name;
