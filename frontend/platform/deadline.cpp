@@ -1,15 +1,22 @@
-// Deadline arithmetic of the tick timer: ticks at t0 + n × interval, missed ones dropped.
+// Deadline arithmetic of the tick timer: ticks at t0 + n × interval; a tick whose time passed
+// while the main thread was busy fires once, late, and any others that passed with it are
+// dropped.
 #include <cmath>
 
 #include "timer.h"
 
 double platform_deadline_advance(PlatformDeadline *d, double now) {
     const double elapsed = now - d->t0;
-    // The first tick strictly after now; ticks already behind us are skipped, not replayed.
-    uint64_t next = elapsed < 0 ? 0 : uint64_t(std::floor(elapsed / d->interval)) + 1;
-    // Never the tick that just ran again, whatever the rounding of elapsed / interval.
-    if (next <= d->n) next = d->n + 1;
-    d->n = next;
-    const double wait = d->t0 + double(next) * d->interval - now;
+    // The latest tick due by now. One or more ticks after the one that ran being due: the
+    // latest of them fires at once, the others are dropped, not replayed.
+    const uint64_t due = elapsed < 0 ? 0 : uint64_t(std::floor(elapsed / d->interval));
+    if (due > d->n) {
+        d->n = due;
+        return 0;
+    }
+    // Otherwise the next tick, never the one that just ran again, whatever the rounding of
+    // elapsed / interval.
+    d->n++;
+    const double wait = d->t0 + double(d->n) * d->interval - now;
     return wait > 0 ? wait : 0;
 }

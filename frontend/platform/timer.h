@@ -1,6 +1,7 @@
 // The main loop's deadline timer, toolkit-free: one repeating timer on the main thread that
 // calls one function per tick. Ticks fall on t0 + n × interval (never an interval rounded to
-// whole milliseconds); a tick that could not run in time is dropped, not run late in a burst.
+// whole milliseconds). When tick times pass while the main thread is busy, the latest of them
+// fires once, late, as soon as it can, and the others are dropped, not run in a burst.
 // An interval of 0 makes a zero-interval timer that fires as often as the event loop allows.
 // Owned by qb_main_loop (fTimerStart, fTimerStop); main thread only.
 #pragma once
@@ -15,8 +16,9 @@ struct PlatformDeadline {
     uint64_t n;      // index of the tick last scheduled
 };
 
-// After tick n ran at `now`: moves n to the first later tick that falls strictly after now
-// (dropping every tick already missed) and returns the seconds left until it.
+// After tick n ran, at `now` once it is done: when later ticks are already due, moves n to the
+// latest of them (dropping the others) and returns 0, to fire it at once; otherwise moves n to
+// the next tick and returns the seconds left until it.
 double platform_deadline_advance(PlatformDeadline *deadline, double now);
 
 // Starts calling tick every interval seconds (0: as often as possible), replacing any running

@@ -338,20 +338,29 @@ namespace {
 TEST(Deadline, TicksFallOnTheScheduleAndMissedOnesAreDropped) {
     const double interval = 1.0 / 60;
     struct {
-        double now;    // when the tick ran, seconds after t0
+        uint64_t ran;  // index of the tick that ran
+        double now;    // when it was done, seconds after t0
         uint64_t next; // index of the tick scheduled next
+        bool atOnce;   // fired at once (late), or waited for on the schedule
     } cases[] = {
-        {interval + 0.002, 2}, // a little late: the next tick keeps its place
-        {2 * interval, 3},     // exactly on time
-        {5.5 * interval, 6},   // three ticks missed: dropped, not replayed
-        {600 * interval + 1e-9, 601},
+        {1, interval + 0.002, 2, false}, // a little late: the next tick keeps its place
+        {2, 2 * interval, 3, false},     // exactly on time
+        // The tick was done just past the next one's time: that tick fires at once, late.
+        {1, 2 * interval + 0.001, 2, true},
+        {3, 5.5 * interval, 5, true},        // ticks 4 and 5 passed: 5 fires late, 4 is dropped
+        {5, 5 * interval + 0.003, 6, false}, // after the late one, the schedule again
+        {600, 600 * interval + 1e-9, 601, false}, // never the tick that just ran again
     };
-    PlatformDeadline d = {100.0, interval, 1};
     for (auto &c : cases) {
+        PlatformDeadline d = {100.0, interval, c.ran};
         const double wait = platform_deadline_advance(&d, 100.0 + c.now);
-        EXPECT_EQ(d.n, c.next) << c.now;
-        EXPECT_NEAR(100.0 + c.now + wait, 100.0 + double(c.next) * interval, 1e-9) << c.now;
-        EXPECT_GT(wait, 0.0);
+        EXPECT_EQ(d.n, c.next) << c.ran << " " << c.now;
+        if (c.atOnce) {
+            EXPECT_EQ(wait, 0.0) << c.ran << " " << c.now;
+        } else {
+            EXPECT_GT(wait, 0.0) << c.ran << " " << c.now;
+            EXPECT_NEAR(100.0 + c.now + wait, 100.0 + double(c.next) * interval, 1e-9) << c.now;
+        }
     }
     // Ten seconds of ticks on time give exactly 600 ticks: no rounding of the interval.
     PlatformDeadline e = {0.0, interval, 1};
