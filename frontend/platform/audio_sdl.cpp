@@ -11,13 +11,22 @@
 // the output runs on a clock instead, taking queued bytes at the real rate and playing nothing,
 // so the console, the ring and a running recording carry on at full speed. Every RETRY_SECONDS
 // the device is opened again; the change is said once on standard error each way.
+//
+// SDL's PulseAudio driver crashes in its start-up when the server it reaches has no default
+// sink (no output device at all: the only one unplugged, or none yet). So before SDL is started
+// on that driver the server is asked, through libpulse, whether it has one; a server without
+// counts as no device yet.
 #include "audio.h"
 
 #include <SDL.h>
+#include <pulse/pulseaudio.h>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "clock.h"
 
@@ -65,6 +74,64 @@ SDL_AudioDeviceID prvOpenDevice() {
     return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
 }
 
+// Whether SDL may be started on PulseAudio: 0 only when a server answers (the one libpulse
+// finds, as SDL's driver would) and has no default sink. No server, or no answer within
+// PROBE_SECONDS, is left to SDL, whose driver then fails on its own.
+constexpr double PROBE_SECONDS = 0.5;
+
+struct Probe {
+    bool answered = false;
+    bool sink = false;
+};
+
+void prvProbeSink(pa_context *, const pa_sink_info *info, int eol, void *data) {
+    Probe *probe = static_cast<Probe *>(data);
+    if (info) probe->sink = true;
+    if (eol) probe->answered = true;
+}
+
+bool prvPulseHasSink() {
+    pa_mainloop *loop = pa_mainloop_new();
+    if (!loop) return true;
+    pa_context *context = pa_context_new(pa_mainloop_get_api(loop), "Ombrel probe");
+    Probe probe;
+    pa_operation *op = nullptr;
+    bool serverThere = false;
+    if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0) {
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(PROBE_SECONDS);
+        while (!probe.answered && std::chrono::steady_clock::now() < end) {
+            const pa_context_state_t state = pa_context_get_state(context);
+            if (!PA_CONTEXT_IS_GOOD(state)) break;
+            if (state == PA_CONTEXT_READY && !op) {
+                serverThere = true;
+                op = pa_context_get_sink_info_by_name(context, "@DEFAULT_SINK@", prvProbeSink,
+                                                      &probe);
+                if (!op) break;
+            }
+            const int dispatched = pa_mainloop_iterate(loop, 0, nullptr);
+            if (dispatched < 0) break;
+            if (dispatched == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    if (op) {
+        pa_operation_cancel(op);
+        pa_operation_unref(op);
+    }
+    if (context) {
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+    pa_mainloop_free(loop);
+    return !(serverThere && probe.answered && !probe.sink);
+}
+
+// Whether SDL would try its PulseAudio driver for `driver` (nullptr: SDL's own choice).
+bool prvTriesPulse(const char *driver) {
+    if (!driver) driver = getenv("SDL_AUDIODRIVER");
+    return !driver || !*driver || strstr(driver, "pulseaudio") != nullptr;
+}
+
 void prvQuitSdl() {
     if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -76,6 +143,10 @@ SDL_AudioDeviceID prvStart(const char *driver) {
     // set stands. Set once, at the first open.
     static const bool latencySet = setenv("PULSE_LATENCY_MSEC", SERVER_MS, 0) == 0;
     (void)latencySet;
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && prvTriesPulse(driver) && !prvPulseHasSink()) {
+        SDL_SetError("the sound server has no output device");
+        return 0;
+    }
     if (driver) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
     SDL_AudioDeviceID device = 0;
     if (SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)

@@ -4,7 +4,8 @@
 // to green; the tone cartridge's sound arrives in the audio file after the priming silence;
 // holding the quick-quit key (F4) ends the program with status 0; an X server that goes away
 // under the program ends it with status 1, its recording and settings kept; a sound server
-// (a private PulseAudio) that restarts under the program gets its sound again.
+// (a private PulseAudio) that restarts under the program, or whose sink goes away and another
+// comes, gets its sound again.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -185,6 +186,14 @@ class ProgramUnderXvfb : public testing::Test {
     // P1 Up held turns the input cartridge's picture green; released, blue again.
     void holdUpThenRelease();
 
+    // The steady tone plays through the private PulseAudio and a quick recording (F5) runs;
+    // then `lose` takes the output away and `regain` gives a new one whose monitor it records
+    // into the file it is given. The program says once that its output went away, runs on at
+    // full speed with the recording still being written, and within five seconds of `regain`
+    // plays the tone into the new output, saying once that the output is back.
+    void outputGoesAndComesBack(const std::function<void()> &lose,
+                                const std::function<void(const std::string &)> &regain);
+
     // A private PulseAudio: its socket in the test's runtime folder, one null sink "e2e" of
     // 44,100 Hz mono s16; no client of it starts a server of its own.
     std::vector<std::string> pulseEnv() const {
@@ -193,34 +202,62 @@ class ProgramUnderXvfb : public testing::Test {
                 "PULSE_CLIENTCONFIG=" + tmp + "/client.conf"};
     }
 
+    // The environment of the server and of the test's own clients of it.
+    std::vector<std::string> pulseToolEnv() const {
+        std::vector<std::string> e = {
+            "HOME=" + tmp + "/home", "XDG_RUNTIME_DIR=" + tmp + "/runtime",
+            "PATH=" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin")};
+        for (const std::string &v : pulseEnv())
+            e.push_back(v);
+        return e;
+    }
+
+    // Runs pactl with `args` on the private server; its exit status.
+    int pactl(const std::vector<std::string> &args) const {
+        std::vector<std::string> command = {"pactl"};
+        command.insert(command.end(), args.begin(), args.end());
+        const pid_t p = spawn(command, pulseToolEnv(), tmp + "/pactl.log");
+        return p > 0 ? reap(p, 5) : -1;
+    }
+
     // Starts the server and a recording of its sink's monitor into `recording` (raw s16).
     void startPulse(const std::string &recording) {
         {
             std::ofstream conf(tmp + "/client.conf");
             conf << "autospawn = no\n";
         }
-        std::vector<std::string> e = {"HOME=" + tmp + "/home",
-                                      "XDG_RUNTIME_DIR=" + tmp + "/runtime",
-                                      "PATH=" + std::string(getenv("PATH") ? getenv("PATH")
-                                                                            : "/usr/bin")};
-        for (const std::string &v : pulseEnv())
-            e.push_back(v);
         pulse = spawn({"pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1",
                        "--disallow-exit", "--use-pid-file=no", "-L",
                        "module-null-sink sink_name=e2e rate=44100 channels=1 format=s16le", "-L",
                        "module-native-protocol-unix"},
-                      e, tmp + "/pulse.log");
+                      pulseToolEnv(), tmp + "/pulse.log");
         ASSERT_GT(pulse, 0) << "pulseaudio could not be started";
-        ASSERT_TRUE(waitFor(10, [&] {
-            const pid_t p = spawn({"pactl", "info"}, e, tmp + "/pactl.log");
-            return p > 0 && reap(p, 5) == 0;
-        })) << fileText(tmp + "/pulse.log");
+        ASSERT_TRUE(waitFor(10, [&] { return pactl({"info"}) == 0; }))
+            << fileText(tmp + "/pulse.log");
+        recordMonitor("e2e", recording);
+    }
+
+    // Records the monitor of the sink `sink` into `recording` (raw s16), in place of any
+    // recording still running.
+    void recordMonitor(const std::string &sink, const std::string &recording) {
+        stopMonitor();
         monitor = spawn({"sh", "-c",
-                         "exec parec -d e2e.monitor --raw --format=s16le --rate=44100 "
-                         "--channels=1 >'" +
+                         "exec parec -d " + sink +
+                             ".monitor --raw --format=s16le --rate=44100 "
+                             "--channels=1 >'" +
                              recording + "' 2>/dev/null"},
-                        e);
+                        pulseToolEnv());
         ASSERT_GT(monitor, 0) << "parec could not be started";
+    }
+
+    void stopMonitor() {
+        if (monitor <= 0) return;
+        kill(monitor, SIGTERM);
+        if (reap(monitor, 5) < 0) {
+            kill(monitor, SIGKILL);
+            reap(monitor, 5);
+        }
+        monitor = -1;
     }
 
     // Ends the monitor's recording and the server, as a crash or a restart of it would.
@@ -464,42 +501,65 @@ INSTANTIATE_TEST_SUITE_P(EachWay, DisplayWatchUnderXvfb,
                                     (info.param.rules ? "WarningsSilenced" : "");
                          });
 
-// The sound server goes away under the running program (a crash, a restart) and a new one
-// starts on the same socket: the program says once that its output went away, runs on at full
-// speed with a quick recording (F5) still being written, and within five seconds of the new
-// server plays the tone into it, saying once that the output is back.
-TEST_F(ProgramUnderXvfb, SoundComesBackWhenTheSoundServerRestarts) {
+void ProgramUnderXvfb::outputGoesAndComesBack(
+    const std::function<void()> &lose, const std::function<void(const std::string &)> &regain) {
     throughPulse = true;
     const std::string first = tmp + "/monitor1.raw", second = tmp + "/monitor2.raw";
     startPulse(first);
     start(OMBREL_CART_STEADYTONE);
-    ASSERT_TRUE(waitFor(10, [&] { return toneIn(first, 0); })) << "no tone in the first server";
+    ASSERT_TRUE(waitFor(10, [&] { return toneIn(first, 0); })) << "no tone in the first output";
     const std::string wav = tmp + "/home/Desktop/steadytone.rom.000.wav";
     key("key", "F5");
     ASSERT_TRUE(waitFor(10, [&] { return fileText(wav).size() > 44 + 4 * 735 * 2; }))
         << "no quick recording was written";
 
-    stopPulse();
+    lose();
     const std::string log = tmp + "/program.log";
     const char *const GONE = "The sound output went away; running silently until it is back.";
     const char *const BACK = "The sound output is back";
-    EXPECT_TRUE(waitFor(5, [&] { return occurrences(fileText(log), GONE) == 1; }))
-        << fileText(log);
-    // Without a server the console and the recording run on at the real rate: a second adds
-    // 60 frames (a slow sanitizer build may lag, never lead).
+    EXPECT_TRUE(waitFor(5, [&] { return occurrences(fileText(log), GONE) == 1; })) << fileText(log);
+    // Without an output the console and the recording run on at the real rate: a second adds
+    // 60 frames (a slow sanitizer build may lag, never lead; the test itself may wake late, so
+    // the bound is taken from the time that really passed).
+    const auto from = std::chrono::steady_clock::now();
     const size_t before = fileText(wav).size();
     sleepMs(1000);
     const size_t grown = fileText(wav).size() - before;
-    EXPECT_GT(grown, size_t(30 * 735 * 2)) << "the recording stalled without a server";
-    EXPECT_LT(grown, size_t(75 * 735 * 2));
+    const double passed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    EXPECT_GT(grown, size_t(30 * 735 * 2)) << "the recording stalled without an output";
+    EXPECT_LT(grown, size_t((passed * 60 + 15) * 735 * 2)) << passed << " s";
 
-    startPulse(second);
+    regain(second);
     EXPECT_TRUE(waitFor(5, [&] { return toneIn(second, 0); }))
-        << "no tone in the new server within five seconds\n"
+        << "no tone in the new output within five seconds\n"
         << fileText(log);
     const std::string out = fileText(log);
     EXPECT_EQ(occurrences(out, GONE), 1u) << out;
     EXPECT_EQ(occurrences(out, BACK), 1u) << out;
     EXPECT_EQ(quickQuit(), 0);
     EXPECT_TRUE(readWav(wav).valid);
+}
+
+// The sound server goes away under the running program (a crash, a restart) and a new one
+// starts on the same socket.
+TEST_F(ProgramUnderXvfb, SoundComesBackWhenTheSoundServerRestarts) {
+    outputGoesAndComesBack([&] { stopPulse(); },
+                           [&](const std::string &recording) { startPulse(recording); });
+}
+
+// The server stays, the sink the program plays to goes away (a device unplugged), and a new
+// sink is plugged in and made the default.
+TEST_F(ProgramUnderXvfb, SoundComesBackWhenItsDeviceIsRemovedAndAnotherAdded) {
+    outputGoesAndComesBack(
+        [&] {
+            ASSERT_EQ(pactl({"unload-module", "module-null-sink"}), 0);
+        },
+        [&](const std::string &recording) {
+            ASSERT_EQ(pactl({"load-module", "module-null-sink", "sink_name=e2e2", "rate=44100",
+                             "channels=1", "format=s16le"}),
+                      0);
+            ASSERT_EQ(pactl({"set-default-sink", "e2e2"}), 0);
+            recordMonitor("e2e2", recording);
+        });
 }
