@@ -74,7 +74,7 @@ SDL_AudioDeviceID prvOpenDevice() {
     return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
 }
 
-// Whether SDL may be started on PulseAudio: 0 only when a server answers (the one libpulse
+// Whether SDL may be started on PulseAudio: false only when a server answers (the one libpulse
 // finds, as SDL's driver would) and has no default sink. No server, or no answer within
 // PROBE_SECONDS, is left to SDL, whose driver then fails on its own.
 constexpr double PROBE_SECONDS = 0.5;
