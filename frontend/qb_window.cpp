@@ -7,13 +7,18 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/settings.h"
 #include "qb_app.h"
@@ -45,6 +50,60 @@ static QWidget *gWindow = nullptr;
 static QBWindowDelegate *gWindowDelegate = nullptr;
 // The scaler size the window's size was last worked out for.
 static uint16_t pWindowScale = 0;
+
+// Waits, once nothing draws any more, until no window of the emulation window has a frame
+// callback outstanding; see prvSettleFrames.
+class QBFrameSettler : public QObject {
+  public:
+    QEventLoop loop;
+    std::vector<QWindow *> waiting;
+    std::vector<QWindow *> hidden; // those not exposed when the wait began
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::UpdateRequest && event->type() != QEvent::Expose)
+            return false;
+        auto *w = static_cast<QWindow *>(watched);
+        const auto at = std::find(waiting.begin(), waiting.end(), w);
+        // An update comes only after the compositor's answer; a window that was not exposed
+        // (its answer late) is exposed again only by that answer.
+        const bool answered =
+            event->type() == QEvent::UpdateRequest ||
+            (w->isExposed() && std::find(hidden.begin(), hidden.end(), w) != hidden.end());
+        if (at != waiting.end() && answered) {
+            waiting.erase(at);
+            if (waiting.empty()) loop.quit();
+        }
+        return true; // nothing is drawn any more
+    }
+};
+
+// On Wayland the toolkit asks the compositor for a frame callback with each picture it shows
+// and handles the answer on a thread of its own, without a lock against the main thread. A
+// window hidden or deleted while that thread handles its answer has the callback freed twice
+// (libwayland then aborts) or the answer run on a deleted window. So the window is hidden only
+// once neither the view nor the emulation window awaits an answer: an update asked of each is
+// delivered only after its answer. Nothing is painted meanwhile, input and socket events wait,
+// and a compositor that does not answer (a minimised window) ends the wait after a second.
+static void prvSettleFrames() {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    QBFrameSettler settler;
+    gWindow->setUpdatesEnabled(false);
+    for (QWindow *w : {static_cast<QWindow *>(gViewDelegate), gWindow->windowHandle()}) {
+        if (!w || !w->handle() || !w->isVisible()) continue;
+        settler.waiting.push_back(w);
+        if (!w->isExposed()) settler.hidden.push_back(w);
+        w->installEventFilter(&settler);
+        w->requestUpdate();
+    }
+    if (!settler.waiting.empty()) {
+        QTimer::singleShot(1000, &settler.loop, &QEventLoop::quit);
+        settler.loop.exec(QEventLoop::ExcludeUserInputEvents |
+                          QEventLoop::ExcludeSocketNotifiers);
+    }
+    for (QWindow *w : {static_cast<QWindow *>(gViewDelegate), gWindow->windowHandle()})
+        if (w) w->removeEventFilter(&settler);
+}
 
 static QBWindowDelegate *prvWindowDelegate() {
     if (!gWindowDelegate) gWindowDelegate = new QBWindowDelegate();
@@ -218,6 +277,7 @@ void fWindowClose() {
             fViewDoneCurrent();
         }
         fMenusDetach(); // the bar outlives the window
+        prvSettleFrames();
         gWindow->hide();
         // Deleted later: the teardown may run inside one of the window's own events.
         gWindow->deleteLater();
