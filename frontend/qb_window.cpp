@@ -61,8 +61,7 @@ class QBFrameSettler : public QObject {
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() != QEvent::UpdateRequest && event->type() != QEvent::Expose)
-            return false;
+        if (event->type() != QEvent::UpdateRequest && event->type() != QEvent::Expose) return false;
         auto *w = static_cast<QWindow *>(watched);
         const auto at = std::find(waiting.begin(), waiting.end(), w);
         // An update comes only after the compositor's answer; a window that was not exposed
@@ -98,8 +97,7 @@ static void prvSettleFrames() {
     }
     if (!settler.waiting.empty()) {
         QTimer::singleShot(1000, &settler.loop, &QEventLoop::quit);
-        settler.loop.exec(QEventLoop::ExcludeUserInputEvents |
-                          QEventLoop::ExcludeSocketNotifiers);
+        settler.loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     }
     for (QWindow *w : {static_cast<QWindow *>(gViewDelegate), gWindow->windowHandle()})
         if (w) w->removeEventFilter(&settler);
