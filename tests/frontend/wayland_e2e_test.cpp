@@ -142,8 +142,10 @@ class ProgramUnderWeston : public testing::Test {
             << "\nQB%3A%3AInterface%3A%3APauseInBackground=false\n";
     }
 
-    void start() {
-        program = spawn({OMBREL_PROGRAM, OMBREL_CART_INPUT}, programEnv(), tmp + "/program.log");
+    void start(const std::vector<std::string> &extraEnv = {}) {
+        std::vector<std::string> env = programEnv();
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        program = spawn({OMBREL_PROGRAM, OMBREL_CART_INPUT}, env, tmp + "/program.log");
         ASSERT_GT(program, 0);
     }
 
@@ -340,6 +342,33 @@ TEST_F(ProgramUnderWeston, MaximiseAndRestoreKeepThePictureAndQuickQuitEnds) {
     // A click in the picture gives it the keyboard back, whatever the shell did with it.
     click(restored.x + 20, restored.y + 20);
     EXPECT_EQ(quickQuit(), 0);
+}
+
+// Quitting hides and deletes the window while the toolkit's own thread may be handling the
+// compositor's answer to one of its frame callbacks. With each answer held on that thread for
+// a good part of a second (so that one is nearly always being handled), three quits from the
+// running game in turn, each asked by SIGTERM, end with status 0: the window goes only once no
+// answer is outstanding.
+TEST_F(ProgramUnderWeston, QuittingWhileAFrameAnswerIsHandledEndsWithStatus0) {
+    writePrefs(2);
+    for (int round = 1; round <= 3; round++) {
+        SCOPED_TRACE("quit " + std::to_string(round));
+        start({std::string("LD_PRELOAD=") + FRAME_ANSWER_HOLD});
+        Box b;
+        ASSERT_TRUE(viewIs(512, 384, &b, 30)) << b.w << "x" << b.h;
+        sleepMs(500);
+        ASSERT_TRUE(running());
+        kill(program, SIGTERM);
+        const int status = reap(program, 10);
+        ASSERT_GE(status, 0) << "the program was still running ten seconds after SIGTERM";
+        program = -1;
+        const std::string log = fileText(tmp + "/program.log");
+        EXPECT_EQ(status, 0) << log;
+        EXPECT_EQ(log.find("frame answer hold:"), std::string::npos) << log;
+        if (HasFailure()) return;
+        // The next start sees the previous one's picture gone first.
+        ASSERT_TRUE(waitFor(10, [&] { return blue().w < 256; }));
+    }
 }
 
 // The compositor dies under the running game: the program ends within two seconds with status
