@@ -32,6 +32,10 @@ constexpr uint32_t QUEUE_BUFFERS = 8;
 constexpr uint32_t LOW_WATER_HALVES = 3;
 // The ring's player starts once this many frames wait.
 constexpr uint16_t PRIMING_FILL = 4;
+// While the ring primes again after running empty, the queue is kept this full with silence, as
+// the start leaves it: once the frames that end priming go in it is full again, and the next late
+// frames are as far from a break as they were after the start.
+constexpr uint32_t PRIMING_QUEUE_BUFFERS = QUEUE_BUFFERS - PRIMING_FILL;
 
 uint16_t pSoundFilled = 0;
 uint16_t pSoundWriteIndex = QB_SOUND_BUFFERS - 1;
@@ -214,12 +218,14 @@ void fSoundPump() {
     uint32_t queued = platform_audio_queued_bytes();
     const uint32_t fill = QUEUE_BUFFERS * pSoundBufferBytes;
     const uint32_t low = LOW_WATER_HALVES * pSoundBufferBytes / 2;
+    const uint32_t priming = PRIMING_QUEUE_BUFFERS * pSoundBufferBytes;
     while (queued < fill) {
         // A frame waits to be played (or priming has its four frames, the call that ends it):
         // queue it. Nothing to play (the ring empty, or priming short of its four frames): a
-        // late frame is waited for while sound is still queued.
+        // late frame is waited for while sound is still queued; once the ring primes, its
+        // silence tops the queue up.
         const bool playable = pSoundFilled > 0 && (!pSoundPriming || pSoundFilled >= PRIMING_FILL);
-        if (!playable && queued >= low) break;
+        if (!playable && queued >= (pSoundPriming ? priming : low)) break;
         prvSoundProcess(pSoundQueueBuffer, pSoundBufferBytes);
         queued += pSoundBufferBytes;
     }

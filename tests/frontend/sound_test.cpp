@@ -242,10 +242,29 @@ TEST_F(SoundRing, ALateFrameIsWaitedForWhileSoundIsQueued) {
     play(1);
     EXPECT_EQ(queuedMarks(), (std::vector<int>{4, 5}));
     play(1);
-    EXPECT_EQ(queuedMarks(), (std::vector<int>{5, 0}));
+    EXPECT_EQ(queuedMarks(), (std::vector<int>{5, 0, 0, 0}));
     EXPECT_EQ(ring().priming, 1);
     const std::vector<int> played = playedMarks();
     EXPECT_EQ(std::vector<int>(played.end() - 5, played.end()), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// A ring that ran empty primes again as the start does: its silence keeps half the queue, so
+// that once four frames end priming the queue is full again, as far from the next break as after
+// the start. Every frame still plays, in order.
+TEST_F(SoundRing, PrimingAgainFillsTheQueueAsTheStartLeftIt) {
+    for (int16_t m = 1; m <= 4; m++)
+        ASSERT_TRUE(produce(m));
+    play(8); // the primed silence; queued: the silence that ends priming, 1 to 4
+    play(4); // no frame comes: once 4 alone is left, the ring primes again
+    EXPECT_EQ(queuedMarks(), (std::vector<int>{4, 0, 0, 0}));
+    EXPECT_EQ(ring().priming, 1);
+    for (int16_t m = 11; m <= 14; m++)
+        ASSERT_TRUE(produce(m));
+    EXPECT_EQ(pOut.queued.size(), 4u); // priming short of its four frames until the next turn
+    play(1);
+    EXPECT_EQ(queuedMarks(), (std::vector<int>{0, 0, 0, 0, 11, 12, 13, 14}));
+    EXPECT_EQ(ring().priming, 0);
+    EXPECT_EQ(ring().filled, 0);
 }
 
 TEST_F(SoundRing, SevenWaitingGiveNoBufferAndLoseNothing) {
@@ -269,7 +288,7 @@ TEST_F(SoundRing, SevenWaitingGiveNoBufferAndLoseNothing) {
     EXPECT_EQ(mark(pOut.queued.back()), 0);
     ASSERT_TRUE(produce(11));
     play(2);
-    EXPECT_EQ(queuedMarks(), (std::vector<int>{0, 8, 9, 10, 11}));
+    EXPECT_EQ(queuedMarks(), (std::vector<int>{0, 0, 0, 8, 9, 10, 11}));
 }
 
 TEST_F(SoundRing, BackloggedAboveFourWaiting) {
