@@ -161,17 +161,16 @@ std::string state_write_problem(const std::string &path) {
                std::to_string(limit) + " the system takes.";
     // The save writes a temporary file beside it first, named after it with ".tmp-", the
     // process number, "-" and a serial number (see panels_is_save_temporary).
-    if (name.size() + strlen(".tmp-") + std::to_string(getpid()).size() + 2 > limit)
-        return "Its name is " + std::to_string(name.size()) +
-               " bytes long: with the suffix of the temporary file a save writes first, it passes "
-               "the " +
-               std::to_string(limit) + " bytes the system takes.";
     const size_t suffix = strlen(".tmp-") + std::to_string(getpid()).size() + 2;
-    if (path.size() + suffix > MAX_PATH_LENGTH - 1)
-        return "Its path is " + std::to_string(path.size()) +
+    auto passes = [](const char *what, size_t size, size_t most) {
+        return std::string("Its ") + what + " is " + std::to_string(size) +
                " bytes long: with the suffix of the temporary file a save writes first, it passes "
                "the " +
-               std::to_string(MAX_PATH_LENGTH - 1) + " bytes the system takes.";
+               std::to_string(most) + " bytes the system takes.";
+    };
+    if (name.size() + suffix > limit) return passes("name", name.size(), limit);
+    if (path.size() + suffix > MAX_PATH_LENGTH - 1)
+        return passes("path", path.size(), MAX_PATH_LENGTH - 1);
     if (lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || access(path.c_str(), W_OK) != 0))
         return "The file there cannot be replaced.";
     return "It could not be written completely; the disk may be full.";
