@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QExposeEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -56,6 +57,7 @@ class QBViewKeyForwarder : public QObject {
 QBViewDelegate::QBViewDelegate() {
     setSurfaceType(QSurface::OpenGLSurface);
     setFormat(QSurfaceFormat::defaultFormat());
+    pAwaitingFirstShow = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 QBViewDelegate::~QBViewDelegate() {
@@ -110,7 +112,19 @@ void QBViewDelegate::drawNow() {
         fRenderInitGL();
     }
     // A draw that is skipped leaves the last picture in place: no swap.
-    if (fRenderDraw()) pContext->swapBuffers(this);
+    if (!fRenderDraw()) return;
+    pContext->swapBuffers(this);
+    // On Wayland the view is a subsurface of the emulation window. A compositor may leave a
+    // subsurface's first picture unshown until it repaints for another reason (weston does:
+    // it places the subsurface only when it next paints the output), and a picture that comes
+    // once the window's own first pictures are shown then waits for ever, black. So until the
+    // compositor answers a frame callback of the view, which it does once it has shown it,
+    // each picture is followed by one of the window's own; an update asked of the view comes
+    // with that answer.
+    if (pAwaitingFirstShow) {
+        requestUpdate();
+        if (pContainer && pContainer->window()) pContainer->window()->update();
+    }
 }
 
 void QBViewDelegate::exposeEvent(QExposeEvent *) { drawNow(); }
@@ -122,7 +136,10 @@ void QBViewDelegate::resizeEvent(QResizeEvent *) {
 
 bool QBViewDelegate::event(QEvent *e) {
     switch (e->type()) {
-    case QEvent::UpdateRequest: drawNow(); return true;
+    case QEvent::UpdateRequest:
+        pAwaitingFirstShow = false;
+        drawNow();
+        return true;
     // A drag the X server hands to the view's own window is the emulation window's to judge,
     // as one over any of its widgets: enter and drop go there, moves keep the answer to enter.
     case QEvent::DragEnter:

@@ -43,6 +43,9 @@ class QBViewDelegate : public QWindow {
     bool pPrepared = false; // fRenderInitGL has run in this view's context
     bool pUsesMouse = false;
     bool pDragAccepted = false; // the window took the drag now over the view
+    // Wayland: the compositor has not yet answered a frame callback of the view, so it may not
+    // have shown the view's picture at all (see drawNow).
+    bool pAwaitingFirstShow = false;
 };
 
 extern QBViewDelegate *gViewDelegate;

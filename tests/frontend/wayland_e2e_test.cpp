@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -78,11 +79,12 @@ class ProgramUnderWeston : public testing::Test {
     }
 
     void TearDown() override {
+        if (HasFailure()) keepEvidence(); // the picture as the failure left it
         if (program > 0 && reap(program, 0) < 0) {
             kill(program, SIGKILL);
             reap(program, 5);
         }
-        if (HasFailure()) {
+        if (HasFailure() && !getenv("OMBREL_WAYLAND_EVIDENCE")) {
             printf("program output:\n%s\n", fileText(tmp + "/program.log").c_str());
             printf("weston output:\n%s\n", fileText(tmp + "/weston.log").c_str());
         }
@@ -98,6 +100,27 @@ class ProgramUnderWeston : public testing::Test {
         }
         const std::string cmd = "rm -rf '" + tmp + "'";
         EXPECT_EQ(system(cmd.c_str()), 0);
+    }
+
+    // With OMBREL_WAYLAND_EVIDENCE naming a folder, a failed case leaves there its logs (the
+    // program's with its Wayland traffic) and weston's output as a PPM image, to be studied by
+    // hand; the run itself is the same either way.
+    void keepEvidence() {
+        const char *folder = getenv("OMBREL_WAYLAND_EVIDENCE");
+        if (!folder || !*folder || !dpy || !output) return;
+        const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
+        const std::string into = std::string(folder) + "/" + info->name() + "-" +
+                                 std::to_string(getpid()) + "-" + std::to_string(time(nullptr));
+        const std::vector<uint32_t> px = capture();
+        {
+            std::ofstream ppm(tmp + "/output.ppm", std::ios::binary);
+            ppm << "P6\n" << outputWidth << " " << outputHeight << "\n255\n";
+            for (uint32_t p : px)
+                ppm << char((p >> 16) & 255) << char((p >> 8) & 255) << char(p & 255);
+        }
+        const std::string cmd = "mkdir -p '" + into + "' && cp '" + tmp + "'/*.log '" + tmp +
+                                "/output.ppm' '" + into + "/'";
+        if (system(cmd.c_str()) != 0) printf("evidence not kept in %s\n", into.c_str());
     }
 
     Window findOutput() {
@@ -127,6 +150,8 @@ class ProgramUnderWeston : public testing::Test {
                                       // for hidden; ten seconds keep that guess out of the test.
                                       "QT_WAYLAND_FRAME_CALLBACK_TIMEOUT=10000",
                                       "SDL_AUDIODRIVER=dummy"};
+        if (const char *evidence = getenv("OMBREL_WAYLAND_EVIDENCE"); evidence && *evidence)
+            e.push_back("WAYLAND_DEBUG=client");
         for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
             if (const char *value = getenv(name)) e.push_back(std::string(name) + "=" + value);
         return e;
@@ -394,4 +419,16 @@ TEST_F(ProgramUnderWeston, LosingTheCompositorEndsTheProgramAndKeepsTheRecentEnt
               std::string::npos)
         << ini;
     EXPECT_NE(ini.find("Recent%3A%3AScreenshot0="), std::string::npos) << ini;
+}
+
+// The view's first picture reaches the compositor well after the window's own, once the
+// compositor has nothing left to repaint: the picture still shows.
+TEST_F(ProgramUnderWeston, ALateFirstPictureStillShows) {
+    writePrefs(1);
+    start({std::string("LD_PRELOAD=") + LATE_FIRST_SWAP});
+    Box b;
+    EXPECT_TRUE(viewIs(256, 192, &b, 15)) << b.w << "x" << b.h;
+    kill(program, SIGTERM);
+    EXPECT_EQ(reap(program, 10), 0);
+    program = -1;
 }
