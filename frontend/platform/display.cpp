@@ -8,9 +8,10 @@
 // exit(1). The watch adds a main-loop source that runs before the toolkit's dispatch once the
 // connection has an error, and takes over Xlib's handler.
 // Wayland: the toolkit's client warns and then calls _exit(1), from its event thread or from
-// the main thread. The watch judges the compositor gone by a connection of its own to the
-// compositor's socket, which closes with the toolkit's; a warning on the event thread asks the
-// main thread to end from its event loop and waits there.
+// the main thread. The watch judges the connection broken when the compositor has closed its
+// end of the toolkit's own connection, as it does on a protocol error, or has closed a
+// connection of the watch's own to the compositor's socket, as it does when it goes; a warning
+// on the event thread asks the main thread to end from its event loop and waits there.
 // Either way the toolkit's warnings reach the watch's message handler whatever the logging
 // rules say, so that the warning, the last moment before the toolkit's own end, is never
 // missed.
@@ -27,13 +28,16 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <dirent.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -117,6 +121,7 @@ bool prvSomeDisplayNamed() {
 // The toolkit's X connection, until the application object goes; read by any thread's warning.
 std::atomic<xcb_connection_t *> pConnection{nullptr};
 int pCompositor = -1;                    // a silent connection of our own to the Wayland socket
+std::atomic<int> pToolkitWayland{-1};    // the toolkit's own connection to it, while it lasts
 void (*pLost)(void) = nullptr;
 std::thread::id pMainThread;
 std::atomic<bool> pEnding{false}; // the end has begun: said and kept once, on the main thread
@@ -130,15 +135,18 @@ std::atomic<bool> pWarningsShown{true}; // what the logging rules say of the def
 bool prvOnMainThread() { return std::this_thread::get_id() == pMainThread; }
 
 // The compositor closes our connection when it goes, as it does the toolkit's; nothing is ever
-// sent on ours, so readable means closed. The two close together, so a short wait covers the
-// toolkit finding its own closed first.
+// sent on ours, so readable means closed. A protocol error closes the toolkit's alone, right
+// after the error is sent; only its hang-up is asked for, so the toolkit's own reading is left
+// alone. Either closes as the toolkit finds the break, so a short wait covers the toolkit
+// finding it first.
 bool prvCompositorGone(int waitMs) {
     if (pCompositor < 0) return false;
-    struct pollfd p = {pCompositor, POLLIN, 0};
-    if (poll(&p, 1, waitMs) <= 0) return false;
+    struct pollfd p[2] = {{pCompositor, POLLIN, 0}, {pToolkitWayland.load(), POLLRDHUP, 0}};
+    if (poll(p, p[1].fd >= 0 ? 2 : 1, waitMs) <= 0) return false;
     char byte;
-    return (p.revents & (POLLHUP | POLLERR)) != 0 ||
-           recv(pCompositor, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+    return (p[0].revents & (POLLHUP | POLLERR)) != 0 ||
+           ((p[0].revents & POLLIN) && recv(pCompositor, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) ||
+           (p[1].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 bool prvX11Broken();
@@ -240,23 +248,55 @@ gboolean prvSourceDispatch(GSource *, GSourceFunc, gpointer) {
 GSourceFuncs pSourceFuncs = {prvSourcePrepare, prvSourceCheck, prvSourceDispatch,
                              nullptr,          nullptr,        nullptr};
 
-// A connection to the compositor's socket, as a client's library makes it; -1 if none.
-int prvConnectCompositor() {
+// The compositor's socket, as a client's library finds it; false if none can be named.
+bool prvCompositorAddress(sockaddr_un *address) {
     const char *name = getenv("WAYLAND_DISPLAY");
     if (!name || !*name) name = "wayland-0";
     std::string path = name;
     if (path[0] != '/') {
         const char *runtime = getenv("XDG_RUNTIME_DIR");
-        if (!runtime || !*runtime) return -1;
+        if (!runtime || !*runtime) return false;
         path = std::string(runtime) + "/" + path;
     }
-    struct sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return -1;
-    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    *address = {};
+    address->sun_family = AF_UNIX;
+    if (path.size() >= sizeof address->sun_path) return false;
+    memcpy(address->sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// The toolkit's connection: the one socket of the process, besides ours, whose peer is the
+// compositor's socket (an accepted connection carries the listening socket's name); -1 if
+// there is none or more than one.
+int prvFindToolkitConnection(const sockaddr_un &compositor) {
+    DIR *fds = opendir("/proc/self/fd");
+    if (!fds) return -1;
+    int found = -1, count = 0;
+    while (const dirent *entry = readdir(fds)) {
+        char *end = nullptr;
+        const long fd = strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end || fd == dirfd(fds) || fd == pCompositor) continue;
+        struct stat st;
+        if (fstat(int(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+        sockaddr_un peer = {};
+        socklen_t length = sizeof peer;
+        if (getpeername(int(fd), reinterpret_cast<sockaddr *>(&peer), &length) != 0 ||
+            peer.sun_family != AF_UNIX || length <= offsetof(sockaddr_un, sun_path))
+            continue;
+        const size_t pathLength = strnlen(peer.sun_path, length - offsetof(sockaddr_un, sun_path));
+        if (std::string(peer.sun_path, pathLength) != compositor.sun_path) continue;
+        found = int(fd);
+        count++;
+    }
+    closedir(fds);
+    return count == 1 ? found : -1;
+}
+
+// A connection to the compositor's socket, as a client's library makes it; -1 if none.
+int prvConnectCompositor(const sockaddr_un &address) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    if (connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         close(fd);
         return -1;
     }
@@ -270,7 +310,11 @@ void display_watch(void (*lost)(void)) {
     const QString platform = QGuiApplication::platformName();
     if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         pConnection = x11->connection();
-    if (platform.startsWith(QLatin1String("wayland"))) pCompositor = prvConnectCompositor();
+    sockaddr_un compositor;
+    if (platform.startsWith(QLatin1String("wayland")) && prvCompositorAddress(&compositor)) {
+        pCompositor = prvConnectCompositor(compositor);
+        if (pCompositor >= 0) pToolkitWayland = prvFindToolkitConnection(compositor);
+    }
     if (!pConnection.load() && pCompositor < 0) return;
     pLost = lost;
     pMainThread = std::this_thread::get_id();
@@ -279,7 +323,11 @@ void display_watch(void (*lost)(void)) {
         QObject::connect(notifier, &QSocketNotifier::activated, [] { prvEnd(); });
     }
     // The X connection goes with the application object; an exit() after that is no loss.
-    QObject::connect(qGuiApp, &QObject::destroyed, [] { pConnection = nullptr; });
+    // The Wayland one is closed with it, and its number may then be reused.
+    QObject::connect(qGuiApp, &QObject::destroyed, [] {
+        pConnection = nullptr;
+        pToolkitWayland = -1;
+    });
     if (pConnection.load()) {
         XSetIOErrorHandler(prvWatchIOError);
         // The main thread's event loop runs on glib's default context (unless the toolkit is

@@ -421,6 +421,33 @@ TEST_F(ProgramUnderWeston, LosingTheCompositorEndsTheProgramAndKeepsTheRecentEnt
     EXPECT_NE(ini.find("Recent%3A%3AScreenshot0="), std::string::npos) << ini;
 }
 
+// The compositor ends the program's connection for a protocol error of the program's while the
+// game runs: as when the compositor goes, the program ends within two seconds with status 1 and
+// our one line, and the recent list holds the game with its thumbnail.
+TEST_F(ProgramUnderWeston, AProtocolErrorEndsTheProgramAsALostCompositorDoes) {
+    writePrefs(1);
+    start({std::string("LD_PRELOAD=") + PROTOCOL_ERROR});
+    Box b;
+    ASSERT_TRUE(viewIs(256, 192, &b, 30)) << b.w << "x" << b.h;
+    kill(program, SIGUSR2);
+    const int status = reap(program, 2.0);
+    ASSERT_GE(status, 0) << "the program was still running two seconds after the error";
+    program = -1;
+    EXPECT_EQ(status, 1);
+    const std::string log = fileText(tmp + "/program.log");
+    EXPECT_NE(log.find("protocol error: sent"), std::string::npos) << log;
+    EXPECT_NE(log.find("ombrel: the connection to the display was lost (WAYLAND_DISPLAY=ombrel-wl)"),
+              std::string::npos)
+        << log;
+    const std::string ini = fileText(tmp + "/config/Quenlaven/Ombrel.ini");
+    EXPECT_NE(ini.find("Recent%3A%3AFilepath0=file://" + std::string(OMBREL_CART_INPUT)),
+              std::string::npos)
+        << ini;
+    EXPECT_NE(ini.find("Recent%3A%3AScreenshot0="), std::string::npos) << ini;
+    // weston still runs: the connection was the program's alone.
+    EXPECT_LT(reap(weston, 0), 0);
+}
+
 // The view's first picture reaches the compositor well after the window's own, once the
 // compositor has nothing left to repaint: the picture still shows.
 TEST_F(ProgramUnderWeston, ALateFirstPictureStillShows) {
