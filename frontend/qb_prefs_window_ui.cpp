@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -243,6 +244,10 @@ void prvBuildToolbar() {
 
 // ---- Shared helpers ----
 
+static bool prvCompositorSizesWindows() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 QBPrefsDelegate *prvPrefsDelegate() {
     if (!pDelegate) pDelegate = new QBPrefsDelegate();
     return pDelegate;
@@ -258,7 +263,19 @@ void prvPrefsResize(int32_t width, int32_t contentHeight) {
     pPrefs.contentHeight = contentHeight;
     // Qt keeps the top-left corner where it is, so the top edge stays.
     pPrefs.content->setFixedSize(width, contentHeight);
-    pPrefs.window->setFixedSize(width, contentHeight + prvToolbarHeight());
+    const QSize size(width, contentHeight + prvToolbarHeight());
+    if (prvCompositorSizesWindows()) {
+        // A Wayland compositor may maximise any window, and a maximised window must take the
+        // size it is given or the compositor ends the connection: the tab's size is the least,
+        // the layout keeps the tab's controls together inside a larger window, and a
+        // maximised or full-screen window keeps the compositor's size until it is restored.
+        pPrefs.window->setMinimumSize(size);
+        pPrefs.window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (!(pPrefs.window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            pPrefs.window->resize(size);
+    } else {
+        pPrefs.window->setFixedSize(size);
+    }
     // A window grown past the screen's edge moves back inside, so every control stays in
     // reach; a window on no screen stays where it is.
     QScreen *screen = pPrefs.window->screen();
@@ -311,6 +328,10 @@ bool QBPrefsWindow::event(QEvent *e) {
         e->accept();
         return true;
     }
+    // Restored from the compositor's size: back to the tab's (see prvPrefsResize).
+    if (e->type() == QEvent::WindowStateChange && prvCompositorSizesWindows() &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        resize(minimumSize());
     return QWidget::event(e);
 }
 

@@ -421,6 +421,38 @@ TEST_F(ProgramUnderWeston, LosingTheCompositorEndsTheProgramAndKeepsTheRecentEnt
     EXPECT_NE(ini.find("Recent%3A%3AScreenshot0="), std::string::npos) << ini;
 }
 
+// The compositor maximises the Preferences window and restores it, twice: the window takes the
+// compositor's size (anything else is a protocol error, which ends the program), and a SIGTERM
+// then ends the program with status 0.
+TEST_F(ProgramUnderWeston, MaximisingPreferencesKeepsTheProgramRunning) {
+    writePrefs(1);
+    start();
+    Box b;
+    ASSERT_TRUE(viewIs(256, 192, &b, 30)) << b.w << "x" << b.h;
+    const Box first = b;
+    focusOutput();
+    click(first.x + 20, first.y + 20);
+    const std::vector<uint32_t> before = capture();
+    keys({"ctrl+comma"});
+    ASSERT_TRUE(waitFor(20, [&] { return changedOutside(before, first) > 20000; }))
+        << "no Preferences window";
+    sleepMs(500);
+    // Maximised, Preferences covers the whole game window (its blue icons are far smaller
+    // than the picture); restored, it goes back to its own place, which the shell chose.
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE("change " + std::to_string(i + 1));
+        keys({"super+shift+m"});
+        if (i % 2 == 0) {
+            EXPECT_TRUE(waitFor(10, [&] { return blue().w < 100 || !running(); }));
+        }
+        sleepMs(500);
+        ASSERT_TRUE(running()) << "the program ended on maximising Preferences";
+    }
+    kill(program, SIGTERM);
+    EXPECT_EQ(reap(program, 10), 0) << fileText(tmp + "/program.log");
+    program = -1;
+}
+
 // The compositor ends the program's connection for a protocol error of the program's while the
 // game runs: as when the compositor goes, the program ends within two seconds with status 1 and
 // our one line, and the recent list holds the game with its thumbnail.
