@@ -162,6 +162,7 @@ bool QBWindowDelegate::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::DragEnter: return draggingEntered(static_cast<QDragEnterEvent *>(event));
     case QEvent::Drop: return performDragOperation(static_cast<QDropEvent *>(event));
     case QEvent::WindowDeactivate: windowDidResignKey(); return false;
+    case QEvent::WindowStateChange: fWindowFollowScaler(); return false;
     default: return false;
     }
 }
@@ -207,6 +208,12 @@ static QSize prvWindowSizeForScaler() {
 
 void fWindowFollowScaler() {
     if (!gWindow || gBlitterSize == pWindowScale) return;
+    // A maximised or full-screen window on Wayland must keep the size the compositor gave it
+    // (another is a protocol error, which ends the connection); it takes the scaler's size
+    // once it is restored.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+        (gWindow->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
     pWindowScale = gBlitterSize;
     gWindow->resize(prvWindowSizeForScaler());
 }

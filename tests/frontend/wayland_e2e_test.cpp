@@ -453,6 +453,49 @@ TEST_F(ProgramUnderWeston, MaximisingPreferencesKeepsTheProgramRunning) {
     program = -1;
 }
 
+// A scaler size picked in Preferences while the compositor has the window maximised: the window
+// keeps the compositor's size (anything else is a protocol error, which ends the program), and
+// once restored it has the new size's picture, from the corner it had before.
+TEST_F(ProgramUnderWeston, AScalerSizePickedWhileMaximisedComesOnRestoring) {
+    writePrefs(1);
+    start();
+    Box b;
+    ASSERT_TRUE(viewIs(256, 192, &b, 30)) << b.w << "x" << b.h;
+    const Box first = b;
+    capture(); // the output's size
+    focusOutput();
+    click(first.x + 20, first.y + 20);
+    keys({"super+shift+m"});
+    ASSERT_TRUE(waitFor(10, [&] { return (b = blue()).w > 1000; })) << b.w << "x" << b.h;
+    const Box maximised = b;
+    // Preferences... is Ctrl+comma; Tab moves to the size popup, Down picks 2x. Its window
+    // shows as light pixels over the maximised window, which has only its menu bar's.
+    const auto light = [&] {
+        int n = 0;
+        for (uint32_t p : capture())
+            n += ((p >> 16) & 255) > 200 && ((p >> 8) & 255) > 200 && (p & 255) > 200;
+        return n;
+    };
+    const int lightBefore = light();
+    keys({"ctrl+comma"});
+    ASSERT_TRUE(waitFor(20, [&] { return light() > lightBefore + 50000 || !running(); }))
+        << "no Preferences window";
+    sleepMs(500);
+    keys({"Tab", "Down"});
+    sleepMs(1000);
+    ASSERT_TRUE(running()) << "the program ended on a scaler size picked while maximised";
+    // A click on the picture brings the window over Preferences: still the compositor's size.
+    click(maximised.x + 20, maximised.y + maximised.h - 20);
+    EXPECT_TRUE(viewIs(maximised.w, maximised.h, &b)) << b.w << "x" << b.h;
+    keys({"super+shift+m"});
+    const int w = std::min(512, outputWidth - first.x), h = std::min(384, outputHeight - first.y);
+    EXPECT_TRUE(viewIs(w, h, &b)) << b.w << "x" << b.h << ", not " << w << "x" << h;
+    ASSERT_TRUE(running());
+    kill(program, SIGTERM);
+    EXPECT_EQ(reap(program, 10), 0);
+    program = -1;
+}
+
 // The compositor ends the program's connection for a protocol error of the program's while the
 // game runs: as when the compositor goes, the program ends within two seconds with status 1 and
 // our one line, and the recent list holds the game with its thumbnail.
