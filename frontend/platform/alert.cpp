@@ -3,6 +3,7 @@
 // only printed.
 #include "alert.h"
 #include "display.h"
+#include "message_box.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -61,5 +62,5 @@ void alert_show(const char *message, const char *information, const char *button
     if (message) box.setText(QString::fromUtf8(message));
     if (information) box.setInformativeText(QString::fromUtf8(information));
     box.addButton(QString::fromUtf8(button ? button : "OK"), QMessageBox::AcceptRole);
-    box.exec();
+    message_box_exec(&box);
 }

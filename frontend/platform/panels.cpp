@@ -3,6 +3,7 @@
 // filter's answer is cached per path and the file's identity, size and times of change, so a
 // folder is not read again on every repaint and a file rewritten meanwhile is asked about again.
 #include "panels.h"
+#include "message_box.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -126,10 +127,11 @@ namespace {
 
 bool ask_replace(const std::string &path) {
     const QString name = QFileInfo(QString::fromStdString(path)).fileName();
-    return QMessageBox::question(
-               nullptr, QString(),
-               QString("\u201C%1\u201D already exists. Do you want to replace it?").arg(name),
-               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, QString(),
+                    QString("\u201C%1\u201D already exists. Do you want to replace it?").arg(name),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return message_box_exec(&box) == QMessageBox::Yes;
 }
 
 ReplaceQuestion pReplaceQuestion = ask_replace;

@@ -534,3 +534,42 @@ TEST_F(ProgramUnderWeston, ALateFirstPictureStillShows) {
     EXPECT_EQ(reap(program, 10), 0);
     program = -1;
 }
+
+// An alert (a file that is no cartridge, given at start) maximised by the compositor and
+// restored: the box takes the compositor's size (anything else is a protocol error, which ends
+// the program), Return then closes it, and a SIGTERM ends the program with status 0.
+TEST_F(ProgramUnderWeston, MaximisingAnAlertKeepsTheProgramRunning) {
+    writePrefs(1);
+    {
+        std::ofstream rom(tmp + "/bad.rom");
+        rom << "not a cartridge";
+    }
+    program = spawn({OMBREL_PROGRAM, tmp + "/bad.rom"}, programEnv(), tmp + "/program.log");
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(waitFor(30, [&] {
+        return fileText(tmp + "/program.log").find("It is not a cartridge image.") !=
+               std::string::npos;
+    })) << fileText(tmp + "/program.log");
+    // The box's light pixels, which grow many times over once it is maximised.
+    const auto light = [&] {
+        int n = 0;
+        for (uint32_t p : capture())
+            n += ((p >> 16) & 255) > 200 && ((p >> 8) & 255) > 200 && (p & 255) > 200;
+        return n;
+    };
+    ASSERT_TRUE(waitFor(20, [&] { return light() > 20000; })) << "no alert";
+    const int shown = light();
+    keys({"super+shift+m"});
+    EXPECT_TRUE(waitFor(10, [&] { return light() > 5 * shown || !running(); }));
+    sleepMs(500);
+    ASSERT_TRUE(running()) << "the program ended on maximising the alert";
+    keys({"super+shift+m"});
+    sleepMs(500);
+    ASSERT_TRUE(running());
+    keys({"Return"});
+    sleepMs(500);
+    ASSERT_TRUE(running());
+    kill(program, SIGTERM);
+    EXPECT_EQ(reap(program, 10), 0);
+    program = -1;
+}
