@@ -4,7 +4,9 @@
 // keys; the picture is read back from weston's window. The input cartridge's screen is dark
 // blue, so the blue area is the view. Changing the window's size many times (the scaler size in
 // Preferences, the compositor's maximise) leaves the program running with the picture at the new
-// size; a compositor that goes away ends it with status 1, our line and its thumbnail kept.
+// size, and so does the compositor maximising any of its windows; a compositor that goes away,
+// or that ends the program's connection for a protocol error, ends it with status 1, our line
+// and its thumbnail kept; a view whose first picture comes late still shows it.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
