@@ -371,7 +371,10 @@ void fPrefsShowWindow(void) {
     prvBuildToolbar();
     pPrefs.content = new QWidget(pPrefs.window);
     layout->addWidget(pPrefs.toolbar);
-    layout->addWidget(pPrefs.content);
+    // A window larger than the tab (maximised on Wayland, see prvPrefsResize) keeps the
+    // toolbar and the tab together at its top left.
+    layout->addWidget(pPrefs.content, 0, Qt::AlignLeft);
+    layout->addStretch(1);
 
     pPrefs.tab = -1;
     prvBuildTab(QB_PREFS_TAB_GENERAL);
