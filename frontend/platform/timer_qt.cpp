@@ -1,9 +1,9 @@
 // The tick timer on Qt: a precise single-shot QTimer re-armed for each deadline, or a
 // zero-interval QTimer for turbo. Main thread only.
 //
-// The event loop's wait for the timer can end far too late with every core busy (waker.h); the
-// waker is armed to the time the timer is due, and its descriptor's notifier ends that wait, so
-// the timer fires on time.
+// The event loop's wait for the timer can end far too late with every core busy (waker.h). Where
+// the process may have a thread of the real-time class, the waker is armed to the time the timer
+// is due, and its descriptor's notifier ends that wait, so the timer fires on time.
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cmath>
@@ -17,6 +17,7 @@ static PlatformDeadline pDeadline = {0, 0, 0};
 static PlatformTickFunc pTick = nullptr;
 static bool pZeroInterval = false;
 static QSocketNotifier *pWakeNotifier = nullptr;
+static bool pWakerTried = false;
 // The waker comes this long after the timer is due, so that the loop it wakes finds the timer
 // due rather than waiting a last fraction of a millisecond on its own.
 constexpr double WAKE_AFTER_DUE = 0.0005;
@@ -31,9 +32,14 @@ static int prvDelayMilliseconds(double seconds) {
 static void prvArm(int milliseconds) {
     const double start = platform_clock_now();
     pTimer->start(milliseconds);
-    if (!pWakeNotifier && platform_waker_start()) {
-        pWakeNotifier = new QSocketNotifier(platform_waker_fd(), QSocketNotifier::Read);
-        QObject::connect(pWakeNotifier, &QSocketNotifier::activated, platform_waker_clear);
+    if (!pWakerTried) {
+        pWakerTried = true;
+        // A waker of the normal class would wake no sooner than the loop itself.
+        if (platform_waker_start() && !platform_waker_realtime()) platform_waker_stop();
+        if (platform_waker_fd() >= 0) {
+            pWakeNotifier = new QSocketNotifier(platform_waker_fd(), QSocketNotifier::Read);
+            QObject::connect(pWakeNotifier, &QSocketNotifier::activated, platform_waker_clear);
+        }
     }
     platform_waker_arm(start + milliseconds / 1000.0 + WAKE_AFTER_DUE);
 }
