@@ -44,7 +44,9 @@ TEST_F(WakerTest, TurnsReadableOnceTheArmedTimeHasCome) {
 }
 
 TEST_F(WakerTest, AReplacedTimeDoesNotWake) {
-    const double first = now() + 0.01, later = now() + 0.08;
+    // The first time lies far enough ahead that it is still to come when the second call
+    // replaces it, however busy the machine.
+    const double first = now() + 1.0, later = first + 0.2;
     platform_waker_arm(first);
     platform_waker_arm(later);
     ASSERT_TRUE(readable(HANG_GUARD_MS));
