@@ -290,6 +290,24 @@ class ProgramUnderWeston : public testing::Test {
         XSetInputFocus(dpy, output, RevertToPointerRoot, CurrentTime);
         XSync(dpy, False);
     }
+
+    // Starts the program at 1x, waits for its first picture (its place in *first), and opens
+    // Preferences over it with Ctrl+comma; that window shows as pixels changing away from the
+    // picture.
+    void startAndOpenPreferences(Box *first) {
+        writePrefs(1);
+        start();
+        Box b;
+        ASSERT_TRUE(viewIs(256, 192, &b, 30)) << b.w << "x" << b.h;
+        *first = b;
+        focusOutput();
+        click(b.x + 20, b.y + 20);
+        const std::vector<uint32_t> before = capture();
+        keys({"ctrl+comma"});
+        ASSERT_TRUE(waitFor(20, [&] { return changedOutside(before, b) > 20000; }))
+            << "no Preferences window";
+        sleepMs(500);
+    }
 };
 
 } // namespace
@@ -298,19 +316,8 @@ class ProgramUnderWeston : public testing::Test {
 // size a few frames after the last; the program survives every one of them, the window then
 // shows the last size's picture, and the quick-quit key ends the program with status 0.
 TEST_F(ProgramUnderWeston, ScalerSizesInPreferencesKeepThePictureAndQuickQuitEnds) {
-    writePrefs(1);
-    start();
-    Box b;
-    ASSERT_TRUE(viewIs(256, 192, &b, 30)) << b.w << "x" << b.h;
-    const Box first = b;
-    focusOutput();
-    click(first.x + 20, first.y + 20);
-    // Preferences... is Ctrl+comma; its window shows as pixels changing away from the picture.
-    const std::vector<uint32_t> before = capture();
-    keys({"ctrl+comma"});
-    ASSERT_TRUE(waitFor(20, [&] { return changedOutside(before, first) > 20000; }))
-        << "no Preferences window";
-    sleepMs(500);
+    Box first, b;
+    ASSERT_NO_FATAL_FAILURE(startAndOpenPreferences(&first));
     const Box covered = blue(); // Preferences may cover some of the picture
     // The scaler type popup has the keyboard first; Tab moves to the size popup, whose arrows
     // step through the sizes. The first step (2x) is waited for; the others follow a few frames
@@ -427,18 +434,8 @@ TEST_F(ProgramUnderWeston, LosingTheCompositorEndsTheProgramAndKeepsTheRecentEnt
 // compositor's size (anything else is a protocol error, which ends the program), and a SIGTERM
 // then ends the program with status 0.
 TEST_F(ProgramUnderWeston, MaximisingPreferencesKeepsTheProgramRunning) {
-    writePrefs(1);
-    start();
-    Box b;
-    ASSERT_TRUE(viewIs(256, 192, &b, 30)) << b.w << "x" << b.h;
-    const Box first = b;
-    focusOutput();
-    click(first.x + 20, first.y + 20);
-    const std::vector<uint32_t> before = capture();
-    keys({"ctrl+comma"});
-    ASSERT_TRUE(waitFor(20, [&] { return changedOutside(before, first) > 20000; }))
-        << "no Preferences window";
-    sleepMs(500);
+    Box first;
+    ASSERT_NO_FATAL_FAILURE(startAndOpenPreferences(&first));
     // Maximised, Preferences covers the whole game window (its blue icons are far smaller
     // than the picture); restored, it goes back to its own place, which the shell chose.
     for (int i = 0; i < 4; i++) {
