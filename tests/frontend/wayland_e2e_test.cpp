@@ -291,6 +291,30 @@ class ProgramUnderWeston : public testing::Test {
         XSync(dpy, False);
     }
 
+    // Light pixels on weston's output: a Preferences window or an alert over the game's.
+    int lightPixels() {
+        int n = 0;
+        for (uint32_t p : capture())
+            n += ((p >> 16) & 255) > 200 && ((p >> 8) & 255) > 200 && (p & 255) > 200;
+        return n;
+    }
+
+    // The program ended as on a lost display, given its status: 1, our one line, and the
+    // recent list holding the game with its thumbnail, as a quit leaves it.
+    void expectEndedAsALostDisplay(int status) {
+        EXPECT_EQ(status, 1);
+        const std::string log = fileText(tmp + "/program.log");
+        EXPECT_NE(
+            log.find("ombrel: the connection to the display was lost (WAYLAND_DISPLAY=ombrel-wl)"),
+            std::string::npos)
+            << log;
+        const std::string ini = fileText(tmp + "/config/Quenlaven/Ombrel.ini");
+        EXPECT_NE(ini.find("Recent%3A%3AFilepath0=file://" + std::string(OMBREL_CART_INPUT)),
+                  std::string::npos)
+            << ini;
+        EXPECT_NE(ini.find("Recent%3A%3AScreenshot0="), std::string::npos) << ini;
+    }
+
     // Starts the program at 1x, waits for its first picture (its place in *first), and opens
     // Preferences over it with Ctrl+comma; that window shows as pixels changing away from the
     // picture.
@@ -418,16 +442,7 @@ TEST_F(ProgramUnderWeston, LosingTheCompositorEndsTheProgramAndKeepsTheRecentEnt
     const int status = reap(program, 2.0);
     ASSERT_GE(status, 0) << "the program was still running two seconds after its compositor went";
     program = -1;
-    EXPECT_EQ(status, 1);
-    const std::string log = fileText(tmp + "/program.log");
-    EXPECT_NE(log.find("ombrel: the connection to the display was lost (WAYLAND_DISPLAY=ombrel-wl)"),
-              std::string::npos)
-        << log;
-    const std::string ini = fileText(tmp + "/config/Quenlaven/Ombrel.ini");
-    EXPECT_NE(ini.find("Recent%3A%3AFilepath0=file://" + std::string(OMBREL_CART_INPUT)),
-              std::string::npos)
-        << ini;
-    EXPECT_NE(ini.find("Recent%3A%3AScreenshot0="), std::string::npos) << ini;
+    expectEndedAsALostDisplay(status);
 }
 
 // The compositor maximises the Preferences window and restores it, twice: the window takes the
@@ -469,15 +484,9 @@ TEST_F(ProgramUnderWeston, AScalerSizePickedWhileMaximisedComesOnRestoring) {
     const Box maximised = b;
     // Preferences... is Ctrl+comma; Tab moves to the size popup, Down picks 2x. Its window
     // shows as light pixels over the maximised window, which has only its menu bar's.
-    const auto light = [&] {
-        int n = 0;
-        for (uint32_t p : capture())
-            n += ((p >> 16) & 255) > 200 && ((p >> 8) & 255) > 200 && (p & 255) > 200;
-        return n;
-    };
-    const int lightBefore = light();
+    const int lightBefore = lightPixels();
     keys({"ctrl+comma"});
-    ASSERT_TRUE(waitFor(20, [&] { return light() > lightBefore + 50000 || !running(); }))
+    ASSERT_TRUE(waitFor(20, [&] { return lightPixels() > lightBefore + 50000 || !running(); }))
         << "no Preferences window";
     sleepMs(500);
     keys({"Tab", "Down"});
@@ -507,17 +516,9 @@ TEST_F(ProgramUnderWeston, AProtocolErrorEndsTheProgramAsALostCompositorDoes) {
     const int status = reap(program, 2.0);
     ASSERT_GE(status, 0) << "the program was still running two seconds after the error";
     program = -1;
-    EXPECT_EQ(status, 1);
-    const std::string log = fileText(tmp + "/program.log");
-    EXPECT_NE(log.find("protocol error: sent"), std::string::npos) << log;
-    EXPECT_NE(log.find("ombrel: the connection to the display was lost (WAYLAND_DISPLAY=ombrel-wl)"),
-              std::string::npos)
-        << log;
-    const std::string ini = fileText(tmp + "/config/Quenlaven/Ombrel.ini");
-    EXPECT_NE(ini.find("Recent%3A%3AFilepath0=file://" + std::string(OMBREL_CART_INPUT)),
-              std::string::npos)
-        << ini;
-    EXPECT_NE(ini.find("Recent%3A%3AScreenshot0="), std::string::npos) << ini;
+    EXPECT_NE(fileText(tmp + "/program.log").find("protocol error: sent"), std::string::npos)
+        << fileText(tmp + "/program.log");
+    expectEndedAsALostDisplay(status);
     // weston still runs: the connection was the program's alone.
     EXPECT_LT(reap(weston, 0), 0);
 }
@@ -550,16 +551,10 @@ TEST_F(ProgramUnderWeston, MaximisingAnAlertKeepsTheProgramRunning) {
                std::string::npos;
     })) << fileText(tmp + "/program.log");
     // The box's light pixels, which grow many times over once it is maximised.
-    const auto light = [&] {
-        int n = 0;
-        for (uint32_t p : capture())
-            n += ((p >> 16) & 255) > 200 && ((p >> 8) & 255) > 200 && (p & 255) > 200;
-        return n;
-    };
-    ASSERT_TRUE(waitFor(20, [&] { return light() > 20000; })) << "no alert";
-    const int shown = light();
+    ASSERT_TRUE(waitFor(20, [&] { return lightPixels() > 20000; })) << "no alert";
+    const int shown = lightPixels();
     keys({"super+shift+m"});
-    EXPECT_TRUE(waitFor(10, [&] { return light() > 5 * shown || !running(); }));
+    EXPECT_TRUE(waitFor(10, [&] { return lightPixels() > 5 * shown || !running(); }));
     sleepMs(500);
     ASSERT_TRUE(running()) << "the program ended on maximising the alert";
     keys({"super+shift+m"});
