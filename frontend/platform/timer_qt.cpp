@@ -28,19 +28,22 @@ static int prvDelayMilliseconds(double seconds) {
     return int(std::ceil(seconds * 1000.0 - 1e-6));
 }
 
+// Once, with the first timer that has a deadline: the waker, where it may be of the real-time
+// class, and its notifier.
+static void prvStartWaker() {
+    if (pWakerTried) return;
+    pWakerTried = true;
+    // A waker of the normal class would wake no sooner than the loop itself.
+    if (platform_waker_start() && !platform_waker_realtime()) platform_waker_stop();
+    if (platform_waker_fd() < 0) return;
+    pWakeNotifier = new QSocketNotifier(platform_waker_fd(), QSocketNotifier::Read);
+    QObject::connect(pWakeNotifier, &QSocketNotifier::activated, platform_waker_clear);
+}
+
 // Starts the single-shot timer and arms the waker to the time the timer falls due.
 static void prvArm(int milliseconds) {
     const double start = platform_clock_now();
     pTimer->start(milliseconds);
-    if (!pWakerTried) {
-        pWakerTried = true;
-        // A waker of the normal class would wake no sooner than the loop itself.
-        if (platform_waker_start() && !platform_waker_realtime()) platform_waker_stop();
-        if (platform_waker_fd() >= 0) {
-            pWakeNotifier = new QSocketNotifier(platform_waker_fd(), QSocketNotifier::Read);
-            QObject::connect(pWakeNotifier, &QSocketNotifier::activated, platform_waker_clear);
-        }
-    }
     platform_waker_arm(start + milliseconds / 1000.0 + WAKE_AFTER_DUE);
 }
 
@@ -71,6 +74,7 @@ void platform_timer_start(double interval, PlatformTickFunc tick) {
     pDeadline.t0 = platform_clock_now();
     pDeadline.interval = interval;
     pDeadline.n = 1;
+    prvStartWaker();
     prvArm(prvDelayMilliseconds(interval));
 }
 
