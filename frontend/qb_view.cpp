@@ -8,13 +8,13 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QExposeEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QWidget>
 
+#include "platform/display.h"
 #include "qb_input.h"
 #include "qb_render.h"
 #include "qb_view_delegate.h"
@@ -57,7 +57,7 @@ class QBViewKeyForwarder : public QObject {
 QBViewDelegate::QBViewDelegate() {
     setSurfaceType(QSurface::OpenGLSurface);
     setFormat(QSurfaceFormat::defaultFormat());
-    pAwaitingFirstShow = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    pAwaitingFirstShow = display_is_wayland();
 }
 
 QBViewDelegate::~QBViewDelegate() {

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/settings.h"
 #include "qb_app.h"
 #include "qb_file.h"
@@ -85,7 +86,7 @@ class QBFrameSettler : public QObject {
 // delivered only after its answer. Nothing is painted meanwhile, input and socket events wait,
 // and a compositor that does not answer (a minimised window) ends the wait after a second.
 static void prvSettleFrames() {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    if (!display_is_wayland()) return;
     QBFrameSettler settler;
     gWindow->setUpdatesEnabled(false);
     for (QWindow *w : {static_cast<QWindow *>(gViewDelegate), gWindow->windowHandle()}) {
@@ -211,7 +212,7 @@ void fWindowFollowScaler() {
     // A maximised or full-screen window on Wayland must keep the size the compositor gave it
     // (another is a protocol error, which ends the connection); it takes the scaler's size
     // once it is restored.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+    if (display_is_wayland() &&
         (gWindow->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     pWindowScale = gBlitterSize;

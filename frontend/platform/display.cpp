@@ -120,8 +120,8 @@ bool prvSomeDisplayNamed() {
 
 // The toolkit's X connection, until the application object goes; read by any thread's warning.
 std::atomic<xcb_connection_t *> pConnection{nullptr};
-int pCompositor = -1;                    // a silent connection of our own to the Wayland socket
-std::atomic<int> pToolkitWayland{-1};    // the toolkit's own connection to it, while it lasts
+int pCompositor = -1;                 // a silent connection of our own to the Wayland socket
+std::atomic<int> pToolkitWayland{-1}; // the toolkit's own connection to it, while it lasts
 void (*pLost)(void) = nullptr;
 std::thread::id pMainThread;
 std::atomic<bool> pEnding{false}; // the end has begun: said and kept once, on the main thread
@@ -307,11 +307,10 @@ int prvConnectCompositor(const sockaddr_un &address) {
 
 void display_watch(void (*lost)(void)) {
     if (!qGuiApp) return;
-    const QString platform = QGuiApplication::platformName();
     if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
         pConnection = x11->connection();
     sockaddr_un compositor;
-    if (platform.startsWith(QLatin1String("wayland")) && prvCompositorAddress(&compositor)) {
+    if (display_is_wayland() && prvCompositorAddress(&compositor)) {
         pCompositor = prvConnectCompositor(compositor);
         if (pCompositor >= 0) pToolkitWayland = prvFindToolkitConnection(compositor);
     }
@@ -353,4 +352,8 @@ void display_guard_end(void) {
     for (const std::string &line : pHeld)
         fprintf(stderr, "%s\n", line.c_str());
     pHeld.clear();
+}
+
+bool display_is_wayland(void) {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }

@@ -17,3 +17,7 @@ void display_guard_end(void);
 // since threads may still run. The toolkit's logging rules change none of this.
 // Main thread, once the application object exists; nothing on other platforms.
 void display_watch(void (*lost)(void));
+
+// Whether the toolkit runs on Wayland (natively, not through XWayland). Once the application
+// object exists.
+bool display_is_wayland(void);
