@@ -157,7 +157,8 @@ void fTimerTick() {
     const uint32_t index = gBackBufferIndex;
 
     int16_t *sound = nullptr;
-    if (cfg->uses_sound && fPrefsGetBool(QB_PREF_SOUND_ENABLED)) {
+    const bool soundOn = cfg->uses_sound && fPrefsGetBool(QB_PREF_SOUND_ENABLED);
+    if (soundOn) {
         if (!gTurboActive || !fSoundBacklogged()) sound = fSoundNextBuffer();
     }
 
@@ -170,6 +171,10 @@ void fTimerTick() {
     fRenderTakeBackBuffer(index);
     if (cfg->handle_frame) cfg->handle_frame(gBackVideoBuffer[index], sound);
     if (sound) fSoundCommitBuffer();
+    // With sound, the ticks keep pace with the output (a tick that never ran is made up by the
+    // next ones coming a little sooner); without, they keep the frame rate.
+    if (!gTurboActive && cfg->framerate)
+        platform_timer_set_interval((soundOn ? fSoundPace() : 1.0) / double(cfg->framerate));
 
     fRenderFrameReady(index);
     fRenderSignalThread();

@@ -1,4 +1,5 @@
-// The main loop: one emulated frame per tick of the deadline timer, on the main thread.
+// The main loop: one emulated frame per tick of the deadline timer, on the main thread. With
+// sound, the timer's interval follows the sound's pace (fSoundPace), within 2 % of 1 / framerate.
 // Owns the timer, the turbo, pause, frame-counting and quick-quit state. The tick hands the
 // console a back buffer and a sound buffer, passes the frame to the scaling thread, draws the
 // view at once and acts on the special buttons. Main thread only.

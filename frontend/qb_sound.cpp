@@ -37,6 +37,15 @@ constexpr uint16_t PRIMING_FILL = 4;
 // frames are as far from a break as they were after the start.
 constexpr uint32_t PRIMING_QUEUE_BUFFERS = QUEUE_BUFFERS - PRIMING_FILL;
 
+// The pace (fSoundPace): the frames waiting in the ring and the output together that it keeps,
+// as many as the start leaves once the ring's first frames go in the queue and the tick's next
+// frame is committed; the change of pace per frame away from it; and the share of each reading
+// in the smoothed level (the output takes its bytes in chunks, so one reading is up to a chunk
+// off).
+constexpr double PACE_TARGET_FRAMES = QUEUE_BUFFERS + 1;
+constexpr double PACE_PER_FRAME = 0.01;
+constexpr double PACE_SMOOTHING = 1.0 / 16;
+
 uint16_t pSoundFilled = 0;
 uint16_t pSoundWriteIndex = QB_SOUND_BUFFERS - 1;
 uint16_t pSoundReadIndex = 0;
@@ -44,6 +53,8 @@ uint8_t pSoundPriming = 1;
 uint32_t pSoundBufferBytes = 0;
 uint8_t *pSoundQueueBuffer = nullptr; // the queue buffer being refilled
 uint8_t pSoundRunning = 0;            // ring allocated and an output open
+
+double pSoundLevel = PACE_TARGET_FRAMES; // frames waiting, smoothed over the ticks' readings
 
 struct SoundFormat {
     uint32_t frequency;
@@ -169,6 +180,7 @@ void fSoundStart() {
     pSoundPriming = 1;
     pSoundFilled = 0;
     pSoundWriteIndex = QB_SOUND_BUFFERS - 1; // the next slot handed out is slot 0
+    pSoundLevel = PACE_TARGET_FRAMES;
 
     pSoundFormat.frequency = cfg->frequency;
     pSoundFormat.channels = cfg->stereo ? 2 : 1;
@@ -240,6 +252,17 @@ int16_t *fSoundNextBuffer() {
 
 void fSoundCommitBuffer() {
     if (pSoundFilled < QB_SOUND_BUFFERS - 1) pSoundFilled++;
+}
+
+double fSoundPace() {
+    if (!pSoundRunning) return 1.0;
+    const double waiting =
+        pSoundFilled + double(platform_audio_queued_bytes()) / double(pSoundBufferBytes);
+    pSoundLevel += (waiting - pSoundLevel) * PACE_SMOOTHING;
+    const double pace = 1.0 + (pSoundLevel - PACE_TARGET_FRAMES) * PACE_PER_FRAME;
+    if (pace < 1.0 - QB_SOUND_PACE_RANGE) return 1.0 - QB_SOUND_PACE_RANGE;
+    if (pace > 1.0 + QB_SOUND_PACE_RANGE) return 1.0 + QB_SOUND_PACE_RANGE;
+    return pace;
 }
 
 uint8_t fSoundBacklogged() { return pSoundFilled > 4 ? 1 : 0; }

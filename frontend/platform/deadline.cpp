@@ -20,3 +20,10 @@ double platform_deadline_advance(PlatformDeadline *d, double now) {
     const double wait = d->t0 + double(d->n) * d->interval - now;
     return wait > 0 ? wait : 0;
 }
+
+void platform_deadline_retime(PlatformDeadline *d, double interval) {
+    if (interval == d->interval) return;
+    d->t0 += double(d->n) * d->interval;
+    d->n = 0;
+    d->interval = interval;
+}

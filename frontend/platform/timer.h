@@ -20,9 +20,16 @@ struct PlatformDeadline {
 // latest of them (dropping the others) and returns 0, to fire it at once; otherwise moves n to
 // the next tick and returns the seconds left until it.
 double platform_deadline_advance(PlatformDeadline *deadline, double now);
+// From the tick scheduled last on, ticks fall `interval` apart: the schedule starts again at
+// that tick's time. Nothing when the interval is unchanged.
+void platform_deadline_retime(PlatformDeadline *deadline, double interval);
 
 // Starts calling tick every interval seconds (0: as often as possible), replacing any running
 // timer. The first tick falls one interval after the start.
 void platform_timer_start(double interval, PlatformTickFunc tick);
 void platform_timer_stop();
+// Changes the interval of a running timer with a deadline: the next tick falls `interval`
+// after the time of the one that ran last, and so on. Nothing for a zero-interval timer or an
+// interval that is not above 0.
+void platform_timer_set_interval(double interval);
 uint8_t platform_timer_running();

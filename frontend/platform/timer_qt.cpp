@@ -88,4 +88,9 @@ void platform_timer_stop() {
     pTimer = nullptr;
 }
 
+void platform_timer_set_interval(double interval) {
+    if (!pTimer || pZeroInterval || !(interval > 0)) return;
+    platform_deadline_retime(&pDeadline, interval);
+}
+
 uint8_t platform_timer_running() { return pTimer ? 1 : 0; }

@@ -273,6 +273,33 @@ TEST_F(MainLoop, SoundBuffersFollowThePreferenceAndTheBacklog) {
     }
 }
 
+// With sound the tick sets the next interval from the sound's pace, without it the frame
+// rate's own; in turbo it leaves the zero interval alone.
+TEST_F(MainLoop, TheIntervalFollowsTheSoundsPace) {
+    struct {
+        int enabled, turbo;
+        double pace;
+        std::vector<double> intervals;
+    } cases[] = {
+        {1, 0, 0.99, {0.99 / 60, 0.99 / 60}},
+        {1, 0, 1.02, {1.02 / 60, 1.02 / 60}},
+        {0, 0, 0.99, {1.0 / 60, 1.0 / 60}}, // sound off: the pace is not asked
+        {1, 1, 0.99, {}},
+    };
+    for (auto &c : cases) {
+        SetUp();
+        gFakes.ints[QB_PREF_SOUND_ENABLED] = c.enabled;
+        gFakes.ints[QB_PREF_LIMIT_SPEED] = c.turbo ? 0 : 1;
+        gTurboActive = uint8_t(c.turbo);
+        gFakes.soundPace = c.pace;
+        tick();
+        tick();
+        EXPECT_EQ(gFakes.timerIntervals, c.intervals)
+            << "enabled " << c.enabled << " turbo " << c.turbo << " pace " << c.pace;
+        EXPECT_EQ(gFakes.soundPaces, c.enabled && !c.turbo ? 2 : 0);
+    }
+}
+
 TEST_F(MainLoop, PauseInBackground) {
     for (int pref = 0; pref <= 1; pref++) {
         SetUp();
@@ -372,6 +399,26 @@ TEST(Deadline, TicksFallOnTheScheduleAndMissedOnesAreDropped) {
         ticks++;
     }
     EXPECT_EQ(ticks, 600);
+}
+
+// A new interval takes effect from the tick that ran last: the ticks after it fall that
+// interval apart, dropped ones still dropped; the same interval again changes nothing.
+TEST(Deadline, ANewIntervalStartsFromTheTickThatRanLast) {
+    const double interval = 1.0 / 60, faster = 0.98 / 60;
+    PlatformDeadline d = {100.0, interval, 30};
+    platform_deadline_retime(&d, faster);
+    const double ran = 100.0 + 30 * interval;
+    double wait = platform_deadline_advance(&d, ran + 0.001);
+    EXPECT_NEAR(ran + 0.001 + wait, ran + faster, 1e-9);
+    wait = platform_deadline_advance(&d, ran + faster);
+    EXPECT_NEAR(ran + faster + wait, ran + 2 * faster, 1e-9);
+    // Held past three of the new ticks: the latest fires at once, the others are dropped.
+    EXPECT_EQ(platform_deadline_advance(&d, ran + 5.5 * faster), 0.0);
+    EXPECT_EQ(d.n, 5u);
+    const PlatformDeadline before = d;
+    platform_deadline_retime(&d, faster);
+    EXPECT_EQ(d.t0, before.t0);
+    EXPECT_EQ(d.n, before.n);
 }
 
 } // namespace

@@ -267,6 +267,108 @@ TEST_F(SoundRing, PrimingAgainFillsTheQueueAsTheStartLeftIt) {
     EXPECT_EQ(ring().filled, 0);
 }
 
+// A minute of the tick and the output on one simulated clock: the output plays a buffer every
+// `outputPeriod` seconds, the pump's timer runs every 10 ms, and the ticks follow fSoundPace
+// (or keep 1/60 s when `paced` is off), except those the main thread is held past. Each frame
+// is marked with its number, so silence and lost or reordered frames show in what is played.
+struct PacedRun {
+    int silentAfterStart = 0; // silent buffers played once the first frame played: breaks
+    int refused = 0;          // ticks that got no buffer (a full ring)
+    bool inOrder = true;      // every frame played, once, in the order made
+    double lastPace = 1.0;
+    double ranDry = -1; // when the output found nothing queued, or -1
+};
+
+PacedRun runPaced(double outputPeriod, const std::vector<std::pair<double, int>> &held,
+                  bool paced = true) {
+    PacedRun r;
+    double tick = 1.0 / 60, output = outputPeriod, pump = 0.010;
+    int16_t next = 1, expected = 1;
+    size_t h = 0;
+    while (tick < 60.0) {
+        if (output <= tick && output <= pump) {
+            if (pOut.queued.empty()) {
+                r.ranDry = output;
+                break;
+            }
+            const int m = mark(pOut.queued.front());
+            pOut.queued.pop_front();
+            if (m == 0 && expected > 1) r.silentAfterStart++;
+            if (m > 0) {
+                if (m != expected) r.inOrder = false;
+                expected = int16_t(m + 1);
+            }
+            output += outputPeriod;
+        } else if (pump <= tick) {
+            fSoundPump();
+            pump += 0.010;
+        } else if (h < held.size() && tick >= held[h].first) {
+            tick += held[h].second / 60.0; // these ticks never run
+            h++;
+        } else {
+            if (produce(next)) {
+                next++;
+            } else {
+                r.refused++;
+            }
+            r.lastPace = fSoundPace();
+            tick += (paced ? r.lastPace : 1.0) / 60.0;
+        }
+    }
+    return r;
+}
+
+// Ticks that never run, and an output whose clock runs apart from the system's: the pace makes
+// up the frames the held ticks never made before the next hold, and follows the output's
+// rate, so the sound has no break and every frame made is played, in order. Kept at 1/60 s,
+// the same runs break or refuse frames.
+TEST_F(SoundRing, ThePaceKeepsTheOutputFedThroughHeldTicksAndAnotherClock) {
+    const std::vector<std::pair<double, int>> bursts = {{10.0, 5}, {20.0, 5}, {30.0, 5}};
+    struct {
+        const char *what;
+        double outputPeriod;
+        std::vector<std::pair<double, int>> held;
+    } cases[] = {
+        {"ticks held three times", 1.0 / 60, bursts},
+        {"output 0.5 % slower", 1.0 / 60 * 1.005, {}},
+        {"output 0.5 % faster", 1.0 / 60 / 1.005, {}},
+        {"ticks held, output faster", 1.0 / 60 / 1.005, bursts},
+    };
+    for (auto &c : cases) {
+        for (bool paced : {true, false}) {
+            SetUp();
+            const PacedRun r = runPaced(c.outputPeriod, c.held, paced);
+            EXPECT_EQ(r.ranDry, -1) << c.what;
+            if (paced) {
+                EXPECT_EQ(r.silentAfterStart, 0) << c.what;
+                EXPECT_EQ(r.refused, 0) << c.what;
+                EXPECT_NEAR(r.lastPace, c.outputPeriod * 60, 0.002) << c.what;
+            } else {
+                EXPECT_GT(r.silentAfterStart + r.refused, 0) << c.what << ", unpaced";
+            }
+            EXPECT_TRUE(r.inOrder) << c.what;
+            TearDown();
+        }
+    }
+}
+
+// However far the readings are from the level the start leaves, the ticks' pace changes by no
+// more than its range; without an output it is 1.
+TEST_F(SoundRing, ThePaceStaysWithinItsRange) {
+    pOut.queued.clear(); // the output ran dry and the ring is empty
+    for (int i = 0; i < 100; i++)
+        fSoundPace();
+    EXPECT_DOUBLE_EQ(fSoundPace(), 1.0 - QB_SOUND_PACE_RANGE);
+    const std::vector<uint8_t> frame(BYTES, 0);
+    for (int i = 0; i < 40; i++) // far more queued than the pump would keep
+        platform_audio_queue(frame.data(), BYTES);
+    for (int i = 0; i < 100; i++)
+        fSoundPace();
+    EXPECT_DOUBLE_EQ(fSoundPace(), 1.0 + QB_SOUND_PACE_RANGE);
+    fSoundStop();
+    EXPECT_EQ(fSoundPace(), 1.0);
+}
+
 TEST_F(SoundRing, SevenWaitingGiveNoBufferAndLoseNothing) {
     for (int16_t m = 1; m <= 7; m++)
         ASSERT_TRUE(produce(m));

@@ -87,6 +87,7 @@ void platform_timer_stop() {
     gFakes.timerStops++;
     gFakes.timerRunning = false;
 }
+void platform_timer_set_interval(double interval) { gFakes.timerIntervals.push_back(interval); }
 uint8_t platform_timer_running() { return gFakes.timerRunning; }
 
 // ---- view, window ----
@@ -121,6 +122,10 @@ void fSoundCommitBuffer() {
     gFakes.soundWaiting++;
 }
 uint8_t fSoundBacklogged() { return gFakes.soundWaiting > 4; }
+double fSoundPace() {
+    gFakes.soundPaces++;
+    return gFakes.soundPace;
+}
 void fSoundToggleRecording() {}
 void fSoundQuickRecord() { gFakes.records++; }
 

@@ -19,6 +19,7 @@ struct VideoFakes {
     std::vector<std::string> asserts;
     // timer
     std::vector<double> timerStarts; // intervals passed to platform_timer_start
+    std::vector<double> timerIntervals; // intervals passed to platform_timer_set_interval
     int timerStops = 0;
     bool timerRunning = false;
     // clock
@@ -37,6 +38,8 @@ struct VideoFakes {
     int soundFree = 1000; // buffers fSoundNextBuffer may still hand out
     int soundWaiting = 0; // committed and not played
     int soundNext = 0, soundCommits = 0, soundStarts = 0, soundStopsCount = 0;
+    double soundPace = 1.0; // what fSoundPace gives
+    int soundPaces = 0;
     // quick keys
     int freezes = 0, defrosts = 0, screenshots = 0, records = 0;
     // text rendering: the bitmap size fPlacardRenderText makes, and its one colour
