@@ -38,11 +38,12 @@ constexpr uint16_t PRIMING_FILL = 4;
 constexpr uint32_t PRIMING_QUEUE_BUFFERS = QUEUE_BUFFERS - PRIMING_FILL;
 
 // The pace (fSoundPace): the frames waiting in the ring and the output together that it keeps,
-// as many as the start leaves once the ring's first frames go in the queue and the tick's next
-// frame is committed; the change of pace per frame away from it; and the share of each reading
-// in the smoothed level (the output takes its bytes in chunks, so one reading is up to a chunk
-// off).
-constexpr double PACE_TARGET_FRAMES = QUEUE_BUFFERS + 1;
+// read once the tick's frame is committed: two fewer than the start leaves (the queue's eight
+// and the frame just made), since the sound server holds that much more of its own
+// (platform/audio_sdl.cpp); the change of pace per frame away from it; and the share of each
+// reading in the smoothed level (the output takes its bytes in chunks, so one reading is up to
+// a chunk off).
+constexpr double PACE_TARGET_FRAMES = QUEUE_BUFFERS - 1;
 constexpr double PACE_PER_FRAME = 0.01;
 constexpr double PACE_SMOOTHING = 1.0 / 16;
 

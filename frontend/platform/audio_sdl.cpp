@@ -35,8 +35,10 @@ namespace {
 // SDL's chunk: 512 frames, about 12 ms at 44,100 Hz, well under one sound frame.
 constexpr Uint16 DEVICE_FRAMES = 512;
 // What the sound server holds ahead of playing (milliseconds), its own buffer and the sink's
-// together: four sound frames.
-constexpr const char *SERVER_MS = "67";
+// together: six sound frames. PipeWire's pulse layer, run without the real-time class, breaks a
+// steady stream with less (67 ms broke it every second or so); the queue keeps two frames fewer
+// (qb_sound's pace), so that the sound takes no longer from the frame to the server's playing.
+constexpr const char *SERVER_MS = "100";
 // The watch and the pump run this often (milliseconds); the tick pumps as well.
 constexpr int PUMP_INTERVAL_MS = 10;
 // A missing or lost device is tried again this often.

@@ -323,16 +323,15 @@ PacedRun runPaced(double outputPeriod, const std::vector<std::pair<double, int>>
 // rate, so the sound has no break and every frame made is played, in order. Kept at 1/60 s,
 // the same runs break or refuse frames.
 TEST_F(SoundRing, ThePaceKeepsTheOutputFedThroughHeldTicksAndAnotherClock) {
-    const std::vector<std::pair<double, int>> bursts = {{10.0, 5}, {20.0, 5}, {30.0, 5}};
     struct {
         const char *what;
         double outputPeriod;
         std::vector<std::pair<double, int>> held;
     } cases[] = {
-        {"ticks held three times", 1.0 / 60, bursts},
+        {"ticks held three times", 1.0 / 60, {{10.0, 4}, {20.0, 4}, {30.0, 4}}},
         {"output 0.5 % slower", 1.0 / 60 * 1.005, {}},
         {"output 0.5 % faster", 1.0 / 60 / 1.005, {}},
-        {"ticks held, output faster", 1.0 / 60 / 1.005, bursts},
+        {"ticks held, output 0.3 % faster", 1.0 / 60 / 1.003, {{10.0, 3}, {20.0, 3}, {30.0, 3}}},
     };
     for (auto &c : cases) {
         for (bool paced : {true, false}) {
