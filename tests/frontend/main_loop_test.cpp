@@ -75,6 +75,13 @@ class MainLoop : public ::testing::Test {
         gFakes.now += step;
         fTimerTick();
     }
+    // A new start with sound on or off, and turbo on (the speed limit off) or off.
+    void startOver(int soundEnabled, int turbo) {
+        SetUp();
+        gFakes.ints[QB_PREF_SOUND_ENABLED] = soundEnabled;
+        gFakes.ints[QB_PREF_LIMIT_SPEED] = turbo ? 0 : 1;
+        gTurboActive = uint8_t(turbo);
+    }
     // A key release as the keyboard reports it: state and latch cleared.
     static void release(int32_t key) { gKeyState[key] = gKeyLatch[key] = 0; }
     static int count(const std::string &text) {
@@ -260,10 +267,7 @@ TEST_F(MainLoop, SoundBuffersFollowThePreferenceAndTheBacklog) {
         {1, 1, 4, 1, 1}, // turbo, 4 waiting: one more, then the backlog stops it
     };
     for (auto &c : cases) {
-        SetUp();
-        gFakes.ints[QB_PREF_SOUND_ENABLED] = c.enabled;
-        gFakes.ints[QB_PREF_LIMIT_SPEED] = c.turbo ? 0 : 1;
-        gTurboActive = uint8_t(c.turbo);
+        startOver(c.enabled, c.turbo);
         gFakes.soundWaiting = c.waiting;
         for (int i = 0; i < 3; i++)
             tick();
@@ -287,10 +291,7 @@ TEST_F(MainLoop, TheIntervalFollowsTheSoundsPace) {
         {1, 1, 0.99, {}},
     };
     for (auto &c : cases) {
-        SetUp();
-        gFakes.ints[QB_PREF_SOUND_ENABLED] = c.enabled;
-        gFakes.ints[QB_PREF_LIMIT_SPEED] = c.turbo ? 0 : 1;
-        gTurboActive = uint8_t(c.turbo);
+        startOver(c.enabled, c.turbo);
         gFakes.soundPace = c.pace;
         tick();
         tick();
