@@ -47,6 +47,7 @@ class ProgramUnderWeston : public testing::Test {
     pid_t xvfb = -1, weston = -1, program = -1;
     Display *dpy = nullptr;
     Window output = 0; // weston's window
+    int offX = 0, offY = 0;                // a point of the X screen beside weston's window
     int outputWidth = 0, outputHeight = 0; // from the last capture()
 
     void SetUp() override {
@@ -76,6 +77,12 @@ class ProgramUnderWeston : public testing::Test {
             return stat((tmp + "/runtime/ombrel-wl").c_str(), &st) == 0 && (output = findOutput());
         })) << "weston did not come up:\n"
             << fileText(tmp + "/weston.log");
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(dpy, output, &a));
+        offX = a.x + a.width + 8;
+        offY = a.y + a.height / 2;
+        ASSERT_LT(offX, DisplayWidth(dpy, DefaultScreen(dpy)))
+            << "weston's window fills the screen";
         // weston's desktop shell starts its panel; the first window comes after it.
         sleepMs(1500);
     }
@@ -266,9 +273,15 @@ class ProgramUnderWeston : public testing::Test {
         return n;
     }
 
+    // A click at (x, y) of weston's output. weston's X11 back end moves its pointer by the X
+    // pointer's steps, and at times it comes up with its pointer in its output's corner rather
+    // than under the X pointer: a click then lands up and to the left of its place, on the
+    // panel's terminal launcher for one above and left of the middle, and the terminal opened
+    // takes the keys meant for the program. Coming into weston's window from beside it puts
+    // its pointer where the X pointer is, so every click starts there.
     void click(int x, int y) {
-        const pid_t p = spawn({"xdotool", "mousemove", std::to_string(x), std::to_string(y),
-                               "click", "1"},
+        const pid_t p = spawn({"xdotool", "mousemove", std::to_string(offX), std::to_string(offY),
+                               "mousemove", std::to_string(x), std::to_string(y), "click", "1"},
                               {pathEnv(), "DISPLAY=" + display}, tmp + "/xdotool.log");
         ASSERT_GT(p, 0);
         ASSERT_EQ(reap(p, 10), 0);
