@@ -1,6 +1,7 @@
 // The sound ring, the audio output behind it and WAV recording.
 #include "qb_sound.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
@@ -260,10 +261,8 @@ double fSoundPace() {
     const double waiting =
         pSoundFilled + double(platform_audio_queued_bytes()) / double(pSoundBufferBytes);
     pSoundLevel += (waiting - pSoundLevel) * PACE_SMOOTHING;
-    const double pace = 1.0 + (pSoundLevel - PACE_TARGET_FRAMES) * PACE_PER_FRAME;
-    if (pace < 1.0 - QB_SOUND_PACE_RANGE) return 1.0 - QB_SOUND_PACE_RANGE;
-    if (pace > 1.0 + QB_SOUND_PACE_RANGE) return 1.0 + QB_SOUND_PACE_RANGE;
-    return pace;
+    return std::clamp(1.0 + (pSoundLevel - PACE_TARGET_FRAMES) * PACE_PER_FRAME,
+                      1.0 - QB_SOUND_PACE_RANGE, 1.0 + QB_SOUND_PACE_RANGE);
 }
 
 uint8_t fSoundBacklogged() { return pSoundFilled > 4 ? 1 : 0; }

@@ -3,8 +3,8 @@
 // for the console and commits it; the queue callback (prvSoundProcess) plays the oldest
 // committed buffer, or silence while the ring is priming, and appends what it plays to the
 // recording. The callback runs from fSoundPump on the main thread whenever the output needs a
-// buffer, so nothing here needs a lock. The ticks' pace (fSoundPace) keeps as many frames
-// waiting as the start left. Called by the main loop, the window (start, stop),
+// buffer, so nothing here needs a lock. The ticks' pace (fSoundPace) keeps a steady number of
+// frames waiting. Called by the main loop, the window (start, stop),
 // the audio recording menu item and the quick-record key. Main thread only.
 #pragma once
 #include <cstdint>
@@ -33,8 +33,9 @@ void fSoundPump();
 // The pace of the ticks that keeps the output fed: the factor, between 1 - QB_SOUND_PACE_RANGE
 // and 1 + QB_SOUND_PACE_RANGE, by which the tick's interval is multiplied. A tick that never
 // ran (the main thread held past its time) makes no sound, and what it should have made is
-// missing from the output for good; so while fewer frames wait than the start left waiting,
-// ticks come a little sooner, and while more wait, a little later, until as many wait again.
+// missing from the output for good; so while fewer frames wait (ring and queue) than the
+// level it keeps, ticks come a little sooner, and while more wait, a little later, until the
+// level is back.
 // A sound clock that runs apart from the system's is followed the same way. 1 without an
 // output. The tick calls it once while sound is on, after committing its buffer; each call
 // takes one reading.
