@@ -38,6 +38,42 @@ for g in '*.col' '*.rom' '*.col.gz' '*.rom.gz' '*.col.zip' '*.rom.zip' '*.frz'; 
 done
 grep -q '<svg ' "$icon" || fail "the icon is not an SVG picture"
 
+# The types each file name gets from the MIME database built from the installed file, as a file
+# manager asks (GIO, with the staged tree searched first; scripts/deps.sh installs gio and
+# update-mime-database). Each file holds what its name promises: a cartridge image, its gzip
+# and its zip forms; plain archives stay the archive manager's.
+data=$stage/data
+mkdir -p "$data/home" "$data/files"
+cp -R "$root/share/mime" "$data/mime"
+update-mime-database "$data/mime" >"$stage/log" 2>&1 || fail "update-mime-database failed"
+printf '\125\252' >"$data/cart"
+head -c 4096 /dev/zero >>"$data/cart"
+(
+  cd "$data"
+  for base in stars.col stars.rom; do cp cart "files/$base"; done
+  for base in stars.col stars.rom other; do
+    gzip -c cart >"files/$base.gz"
+    cmake -E tar cf "files/$base.zip" --format=zip cart
+  done
+  gzip -c cart >files/stars.frz
+) || fail "the sample files could not be made"
+while read -r name type; do
+  got=$(cd "$data/files" && GIO_USE_VFS=local XDG_DATA_HOME="$data/home" \
+    XDG_DATA_DIRS="$data:/usr/share" gio info -a standard::content-type "$name" |
+    sed -n 's/^ *standard::content-type: //p')
+  [ "$got" = "$type" ] || fail "$name is of type '$got', not $type"
+done <<TYPES
+stars.col application/x-colecovision-rom
+stars.rom application/x-colecovision-rom
+stars.col.gz application/x-colecovision-rom-gzip
+stars.rom.gz application/x-colecovision-rom-gzip
+stars.col.zip application/x-colecovision-rom-zip
+stars.rom.zip application/x-colecovision-rom-zip
+stars.frz application/x-ombrel-state
+other.gz application/gzip
+other.zip application/zip
+TYPES
+
 # The entry as the desktop's own validator sees it (scripts/deps.sh installs it).
 if command -v desktop-file-validate >/dev/null 2>&1; then
   problems=$(desktop-file-validate "$entry" 2>&1) || fail "entry: desktop-file-validate: $problems"
