@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QIcon>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -67,6 +68,16 @@ static std::string prvProgramName() {
     if (pArgv.empty() || !pArgv[0]) return pDefaultName;
     const char *slash = strrchr(pArgv[0], '/');
     return slash ? slash + 1 : pArgv[0];
+}
+
+// The program's picture at every size compiled in (PNGs): no icon theme or image plug-in is
+// needed to show it.
+static QIcon prvProgramIcon() {
+    QIcon icon;
+    QDirIterator files(QStringLiteral(":/icons"), {QStringLiteral("ombrel-*.png")}, QDir::Files);
+    while (files.hasNext())
+        icon.addFile(files.next());
+    return icon;
 }
 
 static std::string prvField(const char *field, size_t size) {
@@ -236,10 +247,9 @@ uint8_t fAppCreate() {
     display_guard_end();
     display_watch(fQuitDisplayLost);
     gApplication->setQuitOnLastWindowClosed(false);
-    // The installed desktop entry and icon carry the program's name.
+    // The installed desktop entry carries the program's name.
     QGuiApplication::setDesktopFileName(QString::fromStdString(prvProgramName()));
-    const QIcon icon = QIcon::fromTheme(QString::fromStdString(prvProgramName()));
-    if (!icon.isNull()) gApplication->setWindowIcon(icon);
+    gApplication->setWindowIcon(prvProgramIcon());
     gAppDelegate = new QBAppDelegate();
     if (!gAppDelegate) return 0;
     QObject::connect(gApplication, &QGuiApplication::applicationStateChanged, gAppDelegate,

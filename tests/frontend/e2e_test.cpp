@@ -1,11 +1,19 @@
 // End to end, under a private Xvfb: the program started with one of our test cartridges shows
 // the console's own frame in its window (at 1x and, through the preferences, 2x), the same
 // when the cartridge comes through "-stdin", the window follows the scaler chosen in the
-// Preferences window, and closing the window ends it with status 0.
+// Preferences window, closing the window ends it with status 0, and the window carries the
+// program's icon without Qt's SVG plug-in.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLibraryInfo>
+#include <QRgb>
+#include <QString>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <csignal>
 #include <cstring>
@@ -286,6 +294,76 @@ TEST_F(EndToEnd, DesktopEntryOpensTheFile) {
     EXPECT_EQ(settle(window, frame, 1, &w, &h), 0);
     xsession_close_window(&gSession, window);
     EXPECT_EQ(xsession_wait(child, 15), 0);
+}
+
+// The window's icon as a window manager and a task switcher read it (_NET_WM_ICON), from a copy
+// of the program whose toolkit finds every plug-in of the system but the SVG ones: the
+// program's own picture at each size it ships, pixel for pixel.
+TEST_F(EndToEnd, WindowCarriesTheProgramsIconWithoutTheSvgPlugin) {
+    ASSERT_GE(gSession.display, 0) << gStartProblem;
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(gSession.home) / "no-svg";
+    const fs::path plugins = dir / "plugins";
+    fs::remove_all(dir);
+    fs::create_directories(plugins);
+    const fs::path system = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
+    for (const fs::directory_entry &kind : fs::directory_iterator(system)) {
+        if (!kind.is_directory()) continue;
+        const fs::path into = plugins / kind.path().filename();
+        fs::create_directory(into);
+        for (const fs::directory_entry &plugin : fs::directory_iterator(kind.path()))
+            if (plugin.path().filename().string().find("svg") == std::string::npos)
+                fs::create_symlink(plugin.path(), into / plugin.path().filename());
+    }
+    ASSERT_TRUE(fs::exists(plugins / "platforms" / "libqxcb.so"));
+    // The toolkit takes its plug-in folder from the qt.conf beside the program, and no other.
+    fs::copy_file(OMBREL_PROGRAM, dir / "ombrel");
+    std::ofstream(dir / "qt.conf") << "[Paths]\nPlugins = " << plugins.string() << "\n";
+    unsetenv("QT_PLUGIN_PATH");
+
+    xsession_write_prefs(&gSession, {{"QB::Video::BlitterSize", 1}},
+                         {{"QB::Video::BlitterType", "Plain"}});
+    const pid_t child =
+        xsession_launch(&gSession, (dir / "ombrel").string(), {OMBREL_CART_PICTURE}, "");
+    ASSERT_GT(child, 0);
+    const unsigned long window =
+        xsession_find_window(&gSession, xsession_window_title(OMBREL_CART_PICTURE).c_str(), 20);
+    if (!window) {
+        xsession_wait(child, 0);
+        FAIL() << "no window";
+    }
+    // Pictures of width, height and that many ARGB pixels, one after the other.
+    std::vector<uint32_t> icons;
+    const bool has = xsession_window_cardinals(&gSession, window, "_NET_WM_ICON", &icons);
+    xsession_close_window(&gSession, window);
+    EXPECT_EQ(xsession_wait(child, 15), 0);
+    ASSERT_TRUE(has) << "the window has no icon";
+    std::map<int, std::vector<uint32_t>> shown;
+    for (size_t at = 0; at + 2 <= icons.size();) {
+        const size_t w = icons[at], h = icons[at + 1], n = w * h;
+        ASSERT_EQ(w, h);
+        ASSERT_LE(at + 2 + n, icons.size()) << "a picture runs past the property's end";
+        shown[int(w)].assign(icons.begin() + long(at + 2), icons.begin() + long(at + 2 + n));
+        at += 2 + n;
+    }
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const QImage picture = QImage(QString(OMBREL_ICON_DIR "/ombrel-%1.png").arg(size))
+                                   .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(picture.width(), size);
+        if (!shown.count(size)) {
+            ADD_FAILURE() << "no picture of this size";
+            continue;
+        }
+        // The toolkit keeps pictures with their colours premultiplied by their opacity, and so
+        // hands partly transparent pixels over with those colours rounded.
+        int bad = 0;
+        for (int y = 0; y < size; y++)
+            for (int x = 0; x < size; x++)
+                bad += qPremultiply(shown[size][size_t(y) * size + x]) !=
+                       qPremultiply(picture.pixel(x, y));
+        EXPECT_EQ(bad, 0);
+    }
 }
 
 } // namespace

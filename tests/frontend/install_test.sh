@@ -37,6 +37,17 @@ for g in '*.col' '*.rom' '*.col.gz' '*.rom.gz' '*.col.zip' '*.rom.zip' '*.frz'; 
   grep -qF "<glob pattern=\"$g\"" "$types" || fail "no MIME glob for $g"
 done
 grep -q '<svg ' "$icon" || fail "the icon is not an SVG picture"
+# Beside it the same picture as PNGs, for desktops and toolkits without an SVG renderer: each
+# starts with the PNG signature and has the size of its folder (the header's width and height).
+for n in 16 24 32 48 64 128 256; do
+  png=$root/share/icons/hicolor/${n}x$n/apps/ombrel.png
+  [ -f "$png" ] || fail "missing ${png#"$stage"}"
+  signature=$(od -An -tx1 -N8 "$png" | tr -d ' \n')
+  [ "$signature" = 89504e470d0a1a0a ] || fail "${png#"$stage"} is not a PNG picture"
+  size=$(od -An -tu1 -j16 -N8 "$png" |
+    awk '{ print ($1 * 16777216 + $2 * 65536 + $3 * 256 + $4) "x" ($5 * 16777216 + $6 * 65536 + $7 * 256 + $8) }')
+  [ "$size" = "${n}x$n" ] || fail "${png#"$stage"} is $size"
+done
 
 # The types each file name gets from the MIME database built from the installed file, as a file
 # manager asks (GIO, with the staged tree searched first; scripts/deps.sh installs gio and

@@ -264,6 +264,33 @@ bool xsession_window_size(XSession *s, unsigned long window, int *width, int *he
     return true;
 }
 
+bool xsession_window_cardinals(XSession *s, unsigned long window, const char *name,
+                               std::vector<uint32_t> *values) {
+    Display *d = static_cast<Display *>(s->x);
+    values->clear();
+    const Atom property = XInternAtom(d, name, False);
+    for (long offset = 0;;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(d, Window(window), property, offset, 65536, False, XA_CARDINAL,
+                               &type, &format, &count, &after, &data) != Success)
+            return false;
+        if (type != XA_CARDINAL || format != 32) {
+            if (data) XFree(data);
+            return false;
+        }
+        // Xlib hands 32-bit items over as longs.
+        const long *items = reinterpret_cast<const long *>(data);
+        for (unsigned long i = 0; i < count; i++)
+            values->push_back(uint32_t(items[i]));
+        XFree(data);
+        offset += long(count);
+        if (after == 0) return true;
+    }
+}
+
 void xsession_close_window(XSession *s, unsigned long window) {
     Display *d = static_cast<Display *>(s->x);
     XEvent e = {};

@@ -55,6 +55,11 @@ void xsession_move_window(XSession *s, unsigned long window, int x, int y);
 // The window's size as the server has it; false when it is gone.
 bool xsession_window_size(XSession *s, unsigned long window, int *width, int *height);
 
+// The 32-bit items of the window's property name (of type CARDINAL), as a window manager reads
+// them; false when the window has no such property.
+bool xsession_window_cardinals(XSession *s, unsigned long window, const char *name,
+                               std::vector<uint32_t> *values);
+
 // Asks the window to close as a window manager's close button does.
 void xsession_close_window(XSession *s, unsigned long window);
 
