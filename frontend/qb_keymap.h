@@ -108,3 +108,11 @@ inline uint8_t fKeymapFromQtKey(int32_t qtKey) {
 inline uint8_t fKeymapTranslate(uint32_t nativeScanCode, int32_t qtKey) {
     return nativeScanCode != 0 ? fKeymapFromX11(nativeScanCode) : fKeymapFromQtKey(qtKey);
 }
+
+// The X11 key code of the key in the place of a Mac key code: the lowest one the table maps to
+// it, 0 for a code no key gives. Used to ask the keyboard's layout how it labels a stored key.
+inline uint32_t fKeymapToX11(uint8_t mac) {
+    for (uint32_t x = 0; x < 256; x++)
+        if (kX11ToMacKey[x] == mac) return x;
+    return 0;
+}

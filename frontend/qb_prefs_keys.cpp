@@ -2,7 +2,9 @@
 // listens to. With a row selected, the next key or modifier pressed is assigned to that button
 // at once, taken from any other button that had it, and stored; "Reset Key Mappings" restores
 // every default. Key events are translated to Mac virtual key codes by qb_keymap.h; a key
-// without one (a code of 128 or more) is not assigned. Main thread only.
+// without one (a code of 128 or more) is not assigned. A key is shown by the label the current
+// keyboard layout gives the key in its place, when it has a printable one, and otherwise by its
+// name; the stored code is the same under every layout. Main thread only.
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -10,6 +12,7 @@
 #include <QScreen>
 #include <QTableView>
 
+#include "platform/key_labels.h"
 #include "platform/settings.h"
 #include "qb_input.h"
 #include "qb_keymap.h"
@@ -64,6 +67,20 @@ uint8_t pModifierLatch[5];
 QBModifierTracker pModifiers = {0, 0, 0};
 uint32_t pFlags = 0;
 
+// By Mac key code, the label of the key in its place under the current layout; empty where
+// there is none, and for every key when no layout could be read.
+std::string pKeyLabels[MAX_KEYS];
+
+// Reads the labels again: the layout may have changed since they were last read.
+void prvReadKeyLabels() {
+    std::string byX11[256];
+    key_labels_read(byX11);
+    for (int32_t code = 0; code < MAX_KEYS; code++) {
+        const uint32_t x11 = fKeymapToX11(uint8_t(code));
+        pKeyLabels[code] = x11 ? byX11[x11] : std::string();
+    }
+}
+
 uint8_t prvIsModifier(uint8_t code) {
     return code >= QB_KEY_RIGHT_COMMAND && code <= QB_KEY_RIGHT_CONTROL;
 }
@@ -101,6 +118,7 @@ void prvPrefsClearDuplicateKeys(int32_t row, int32_t code) {
 void prvAssignKey(int32_t row, uint8_t code) {
     // 127 is "no key" and 128 and above are keys without a Mac code: neither is a key to give.
     if (row < 0 || row >= pButtonCount || code >= QB_NO_KEY) return;
+    prvReadKeyLabels();
     gConfigParameters->buttons[row].keyCode = code;
     prvReloadRow(row);
     prvPrefsClearDuplicateKeys(row, code);
@@ -119,6 +137,8 @@ QVariant QBPrefsInputTableDelegate::data(const QModelIndex &index, int role) con
     case 0: return QString::fromUtf8(b.name);
     case 1:
         QB_ASSERT(gConfigParameters->buttons[index.row()].keyCode < MAX_KEYS);
+        if (b.keyCode >= 0 && b.keyCode < MAX_KEYS && !pKeyLabels[b.keyCode].empty())
+            return QString::fromStdString(pKeyLabels[b.keyCode]);
         return QString::fromUtf8(fPrefsKeyName(b.keyCode));
     default: fAssert("0", __FILE__, __LINE__); return {};
     }
@@ -205,6 +225,7 @@ void QBInputTableView::flagsChanged(int32_t row, uint32_t flags) {
 
 void prvPrefsBuildInputTab() {
     if (!pInputTableDelegate) pInputTableDelegate = new QBPrefsInputTableDelegate();
+    prvReadKeyLabels();
     const int32_t toolbar = prvToolbarHeight();
     int32_t h = pButtonCount * 19 + 24;
     // A window off every screen keeps the whole table.

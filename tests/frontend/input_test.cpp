@@ -136,6 +136,28 @@ TEST(KeyTable, QtKeyFallbackWithoutNativeCode) {
     EXPECT_EQ(int(fKeymapTranslate(38, Qt::Key_Z)), 0);
 }
 
+// From a stored Mac code back to the key in its place, whose label the layout is asked for.
+TEST(KeyTable, BackToTheKeyInItsPlace) {
+    // clang-format off
+    const KeyRow rows[] = {
+        {38, 0}, {24, 12}, {52, 6}, {29, 16}, {20, 27}, {21, 24}, {10, 18}, {49, 50},
+        {94, 10}, {113, 123}, {90, 82}, {50, 56}, {62, 60},
+        // Codes that two keys give come back as the lower one.
+        {103, 95}, {107, 105},
+        // Codes no key gives.
+        {0, 52}, {0, 127},
+    };
+    // clang-format on
+    for (const KeyRow &r : rows)
+        EXPECT_EQ(fKeymapToX11(r.mac), r.x11) << "Mac key code " << int(r.mac);
+    for (uint32_t mac = 0; mac < MAX_KEYS; mac++) {
+        const uint32_t x11 = fKeymapToX11(uint8_t(mac));
+        if (x11 != 0) {
+            EXPECT_EQ(int(fKeymapFromX11(x11)), int(mac)) << mac;
+        }
+    }
+}
+
 // ---- Key state machine ----
 
 namespace {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_labels.h"
 #include "platform/settings.h"
 #include "qb_file.h"
 #include "qb_main.h"
@@ -35,6 +36,9 @@
 #include "scalers/blitter.h"
 #include "tesquin_qb.h"
 #include "vdp.h"
+
+// The keysyms' names only: Xlib's headers would clash with the toolkit's names.
+#include <X11/keysym.h>
 
 // ---- Stand-ins for what the window and the console's table file call ----
 QBConfigParameters *gConfigParameters = nullptr;
@@ -761,6 +765,47 @@ TEST(PrefsKeyNames, NamesByCode) {
         EXPECT_STREQ(fPrefsKeyName(r.code), r.name) << r.code;
     for (int32_t c = 0; c < 127; c++)
         EXPECT_STRNE(fPrefsKeyName(c), "") << c;
+}
+
+// A key's label from what its plain and Shift levels give under a layout: letters in capitals,
+// other characters as typed, dead keys by their accent; keys that type no printable character
+// have none (and keep their names).
+TEST(PrefsKeyNames, LabelsFromTheLayoutsKeysyms) {
+    struct Row {
+        uint32_t plain, shifted;
+        const char *label;
+    };
+    const Row rows[] = {
+        {XK_a, XK_A, "A"},
+        {XK_q, XK_Q, "Q"},
+        {XK_y, XK_Y, "Y"},
+        {XK_adiaeresis, XK_Adiaeresis, "\u00C4"},
+        {XK_Cyrillic_ef, XK_Cyrillic_EF, "\u0424"},
+        // A letter whose Shift level is not its capital is no letter key: French digits.
+        {XK_eacute, XK_2, "\u00E9"},
+        {XK_ampersand, XK_1, "&"},
+        {XK_ssharp, XK_question, "\u00DF"},
+        {XK_minus, XK_underscore, "-"},
+        {XK_twosuperior, 0, "\u00B2"},
+        {0x10020AC, 0, "\u20AC"}, // a Unicode keysym
+        {XK_dead_acute, XK_dead_grave, "\u00B4"},
+        {XK_dead_circumflex, XK_dead_diaeresis, "^"},
+        // No printable label.
+        {XK_space, XK_space, ""},
+        {XK_KP_End, XK_KP_1, ""},
+        {XK_KP_Decimal, XK_KP_Separator, ""},
+        {XK_KP_Multiply, 0, ""},
+        {XK_Return, 0, ""},
+        {XK_Tab, XK_ISO_Left_Tab, ""},
+        {XK_Left, 0, ""},
+        {XK_F1, 0, ""},
+        {XK_Shift_L, 0, ""},
+        {XK_dead_belowdot, 0, ""},
+        {XK_nobreakspace, 0, ""},
+        {0, 0, ""}, // no keysym
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(key_label(r.plain, r.shifted), r.label) << std::hex << r.plain;
 }
 
 TEST(PrefsPopupTitle, SplitAndCut) {

@@ -1,0 +1,17 @@
+// How the keyboard's current layout labels its keys, read from the X server's keymap (XKB) and
+// its current group: the character a key types, or for a letter key (one whose Shift level is
+// its capital) that capital, as keycaps print them. Keys without a printable character (space,
+// arrows, function and keypad keys, modifiers) have no label. On Wayland and on platforms
+// without an X keymap nothing is read. Main thread, once the application object exists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// labels[k] = the label (UTF-8) of the key with X11 key code k, empty when it has none; false,
+// with every entry empty, when no keymap could be read.
+bool key_labels_read(std::string labels[256]);
+
+// The label of a key whose plain level gives the keysym plain and whose Shift level shifted
+// (0 when it has none); empty when it has no printable label.
+std::string key_label(uint32_t plain, uint32_t shifted);
