@@ -1,8 +1,9 @@
-// How the keyboard's current layout labels its keys, read from the X server's keymap (XKB) and
-// its current group: the character a key types, or for a letter key (one whose Shift level is
-// its capital) that capital, as keycaps print them. Keys without a printable character (space,
-// arrows, function and keypad keys, modifiers) have no label. On Wayland and on platforms
-// without an X keymap nothing is read. Main thread, once the application object exists.
+// How the keyboard's layout labels its keys: the character a key types, or for a letter key (one
+// whose Shift level is its capital) that capital, as keycaps print them. Keys without a printable
+// character (space, arrows, function and keypad keys, modifiers) have no label. On X11 the
+// layout is the X server's keymap (XKB) in its current group; on Wayland it is the keymap the
+// compositor gives a keyboard, read on a connection of its own, in its first layout. On other
+// platforms nothing is read. Main thread, once the application object exists.
 #pragma once
 
 #include <cstdint>

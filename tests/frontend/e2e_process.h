@@ -113,3 +113,22 @@ inline pid_t startXvfb(const std::string &screen, const std::string &log, std::s
     *display = ":" + std::string(buf, size_t(got));
     return xvfb;
 }
+
+// Starts weston nested in the X display (":N") with its X11 back end and an output window of
+// width × height, its socket `socket` in the runtime folder `runtime` (mode 0700) and its home,
+// configuration and output in `dir`. Keys repeat only after ten seconds: a loaded machine can
+// hold a sent key long enough for a client to repeat it. Returns its pid or -1; its socket comes
+// later.
+inline pid_t startWeston(const std::string &display, const std::string &dir,
+                         const std::string &runtime, const std::string &socket, int width,
+                         int height) {
+    {
+        std::ofstream ini(dir + "/weston.ini");
+        ini << "[keyboard]\nrepeat-delay=10000\n";
+    }
+    return spawn({"weston", "--backend=x11-backend.so", "--socket=" + socket,
+                  "--width=" + std::to_string(width), "--height=" + std::to_string(height),
+                  "--idle-time=0", "--config=" + dir + "/weston.ini"},
+                 {pathEnv(), "DISPLAY=" + display, "HOME=" + dir, "XDG_RUNTIME_DIR=" + runtime},
+                 dir + "/weston.log");
+}

@@ -1,8 +1,10 @@
 // End to end under a private Xvfb (label e2e), in this process: the Input tab of the Preferences
-// window on the X11 platform, its keys pressed through XTEST as a keyboard would under the
-// server's layout (set with setxkbmap). A key is stored by its place, the same code under every
-// layout, and shown by the label the current layout gives it; keys without a printable label
-// keep their names.
+// window, its keys pressed through XTEST as a keyboard would under the server's layout (set with
+// setxkbmap). A key is stored by its place, the same code under every layout, and shown by the
+// label the current layout gives it; keys without a printable label keep their names. Built
+// twice: on the X11 platform, and with KEY_LABELS_WAYLAND on native Wayland, where weston runs
+// nested in the Xvfb, follows the server's layout with its own keymap and passes on the keys
+// typed into its window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,12 +12,15 @@
 #include <QTableView>
 #include <QThread>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
+#include "e2e_process.h"
 #include "platform/alert.h"
 #include "platform/panels.h"
 #include "qb_main.h"
@@ -25,10 +30,22 @@
 
 namespace {
 
+#ifdef KEY_LABELS_WAYLAND
+constexpr bool kWayland = true;
+#else
+constexpr bool kWayland = false;
+#endif
+// Keys typed into weston's window through XTEST reach its X11 back end (xev sees them) but
+// weston 10 passes none of them on to its client here, so on Wayland the stored keys are
+// checked and no key is pressed.
+constexpr bool kKeysTyped = !kWayland;
+
 XSession gSession;
 std::string gStartProblem;
+pid_t gWeston = -1;
 
-// The private X server and a home of its own, set before the application object exists.
+// The private X server (and on Wayland the compositor in it) and a home of its own, set before
+// the application object exists.
 class XEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
@@ -36,17 +53,39 @@ class XEnvironment : public ::testing::Environment {
             gSession.display = -1;
             return;
         }
-        setenv("DISPLAY", (":" + std::to_string(gSession.display)).c_str(), 1);
+        const std::string display = ":" + std::to_string(gSession.display);
+        setenv("DISPLAY", display.c_str(), 1);
         setenv("HOME", gSession.home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (gSession.home + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (gSession.home + "/data").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", gSession.home.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("QT_QPA_PLATFORM", kWayland ? "wayland" : "xcb", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (!kWayland) return;
+        gWeston = startWeston(display, gSession.home, gSession.home, "ombrel-kl", 800, 600);
+        struct stat st;
+        if (gWeston <= 0 ||
+            !waitFor(20,
+                     [&st] { return stat((gSession.home + "/ombrel-kl").c_str(), &st) == 0; }) ||
+            !xsession_find_window(&gSession, "Weston Compositor - screen0", 20)) {
+            gStartProblem = "weston did not come up:\n" + fileText(gSession.home + "/weston.log");
+            gSession.display = -1;
+            return;
+        }
+        setenv("WAYLAND_DISPLAY", "ombrel-kl", 1);
+        // weston's desktop shell starts its panel; the first window comes after it.
+        sleepMs(1500);
     }
     void TearDown() override {
-        // The application goes before its X server.
+        // The application goes before its compositor, and that before its X server.
         delete qApp;
+        if (gWeston > 0) {
+            kill(gWeston, SIGTERM);
+            if (reap(gWeston, 5) < 0) {
+                kill(gWeston, SIGKILL);
+                reap(gWeston, 5);
+            }
+        }
         xsession_stop(&gSession);
     }
 };
@@ -65,15 +104,14 @@ void record_alert(const char *message, const char *, const char *) {
     gAlerts.push_back(message ? message : "");
 }
 
-// A console with four inputs: one on an arrow, one on Alt, one on the key right of 0 and one
-// without a key; it opens no window of its own (a window comes with a file).
+// A console with five inputs: one on an arrow, one on Alt, one on the key right of 0, one on the
+// key in the place of a US Q and one without a key; it opens no window of its own (a window
+// comes with a file).
 QBMenuItem gNoMenuItems[] = {{0, 0, 0, nullptr}};
 QBButton gButtons[] = {
-    {"Left", 1, 123, QB_BUTTON_LEFT, 0, 0, 0},
-    {"Fire", 1, 58, QB_BUTTON_FIRE, 0, 0, 0},
-    {"Star", 1, 27, QB_BUTTON_KEYPAD, 0, 0, 0},
-    {"Catch", 1, 127, QB_BUTTON_KEYPAD, 0, 0, 0},
-    {nullptr, 0, 0, 0, 0, 0, 0},
+    {"Left", 1, 123, QB_BUTTON_LEFT, 0, 0, 0},  {"Fire", 1, 58, QB_BUTTON_FIRE, 0, 0, 0},
+    {"Star", 1, 27, QB_BUTTON_KEYPAD, 0, 0, 0}, {"Catch", 1, 127, QB_BUTTON_KEYPAD, 0, 0, 0},
+    {"Pick", 1, 12, QB_BUTTON_FIRE, 0, 0, 0},   {nullptr, 0, 0, 0, 0, 0, 0},
 };
 QBConfigParameters gBlock;
 
@@ -94,7 +132,8 @@ void start_front_end() {
     fInit(&gBlock);
 }
 
-// The server's keyboard layout, as a user's desktop sets it.
+// The server's keyboard layout, as a user's desktop sets it; on Wayland the compositor takes it
+// up on its own time (see show_input_tab_with).
 bool set_layout(const char *layout) {
     const std::string command =
         "setxkbmap -display :" + std::to_string(gSession.display) + " " + layout;
@@ -138,6 +177,14 @@ std::string key_cell(const char *button) {
     return input_table()->model()->index(row_of(button), 1).data().toString().toStdString();
 }
 
+// The Input tab built again until the button's key shows label (at most ten seconds): a
+// compositor follows a new layout of the X server a moment later. The caller checks the cell.
+QTableView *show_input_tab_with(const char *button, const char *label) {
+    QTableView *t = nullptr;
+    pump_until([&] { return (t = show_input_tab()) && key_cell(button) == label; });
+    return t;
+}
+
 // Selects the button's row and presses the key that types keysym (an xdotool name) under the
 // server's layout; false when the key did not reach the table (each press here gives the row
 // a key it did not have).
@@ -153,12 +200,15 @@ TEST(InputTabKeyLabels, KeysByPlaceNamedAsTheLayoutLabelsThem) {
     ASSERT_GE(gSession.display, 0) << gStartProblem;
     ASSERT_TRUE(set_layout("fr")) << "setxkbmap failed";
     start_front_end();
-    ASSERT_NE(show_input_tab(), nullptr);
+    ASSERT_NE(show_input_tab_with("Star", ")"), nullptr);
 
     // AZERTY: the key labelled A sits where a US keyboard has Q, and is stored as that place.
-    ASSERT_TRUE(press_for("Catch", "a"));
-    EXPECT_EQ(gButtons[row_of("Catch")].keyCode, 12);
-    EXPECT_EQ(key_cell("Catch"), "A");
+    EXPECT_EQ(key_cell("Pick"), "A");
+    if (kKeysTyped) {
+        ASSERT_TRUE(press_for("Catch", "a"));
+        EXPECT_EQ(gButtons[row_of("Catch")].keyCode, 12);
+        EXPECT_EQ(key_cell("Catch"), "A");
+    }
     // The key right of 0 types ")" there; arrows and modifiers keep their names.
     EXPECT_EQ(key_cell("Star"), ")");
     EXPECT_EQ(key_cell("Left"), "Left Arrow");
@@ -166,9 +216,15 @@ TEST(InputTabKeyLabels, KeysByPlaceNamedAsTheLayoutLabelsThem) {
 
     // QWERTZ, chosen while the program runs: the same stored key is the one labelled Q there.
     ASSERT_TRUE(set_layout("de"));
-    ASSERT_NE(show_input_tab(), nullptr);
-    EXPECT_EQ(key_cell("Catch"), "Q");
+    ASSERT_NE(show_input_tab_with("Star", "\u00DF"), nullptr);
+    // (Catch took that key from Pick where keys are typed.)
+    EXPECT_EQ(key_cell(kKeysTyped ? "Catch" : "Pick"), "Q");
     EXPECT_EQ(key_cell("Star"), "\u00DF");
+    if (!kKeysTyped) {
+        fPrefsCloseWindow();
+        EXPECT_TRUE(gAlerts.empty()) << gAlerts.front();
+        return;
+    }
     struct Press {
         const char *button;
         const char *keysym; // as xdotool names it

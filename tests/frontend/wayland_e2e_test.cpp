@@ -60,17 +60,7 @@ class ProgramUnderWeston : public testing::Test {
         XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         ASSERT_TRUE(waitFor(10, [&] { return (dpy = XOpenDisplay(display.c_str())) != nullptr; }));
 
-        // Keys repeat only after ten seconds: a loaded machine can hold a sent key long enough
-        // for the toolkit to repeat it, which would step a popup twice.
-        {
-            std::ofstream ini(tmp + "/weston.ini");
-            ini << "[keyboard]\nrepeat-delay=10000\n";
-        }
-        weston = spawn({"weston", "--backend=x11-backend.so", "--socket=ombrel-wl", "--width=1200",
-                        "--height=1000", "--idle-time=0", "--config=" + tmp + "/weston.ini"},
-                       {pathEnv(), "DISPLAY=" + display, "HOME=" + tmp + "/home",
-                        "XDG_RUNTIME_DIR=" + tmp + "/runtime"},
-                       tmp + "/weston.log");
+        weston = startWeston(display, tmp, tmp + "/runtime", "ombrel-wl", 1200, 1000);
         ASSERT_GT(weston, 0) << "weston could not be started";
         struct stat st;
         ASSERT_TRUE(waitFor(20, [&] {
