@@ -187,7 +187,11 @@ bool prvRoundtrip(wl_display *d, std::chrono::steady_clock::time_point deadline)
     return done;
 }
 
-bool prvReadWayland(std::string labels[256]) {
+} // namespace
+
+bool key_labels_read_wayland(std::string labels[256]) {
+    for (int k = 0; k < 256; k++)
+        labels[k].clear();
     const char *name = getenv("WAYLAND_DISPLAY");
     wl_display *d = wl_display_connect(name && *name ? name : nullptr);
     if (!d) return false;
@@ -207,8 +211,6 @@ bool prvReadWayland(std::string labels[256]) {
     return r.compiled;
 }
 
-} // namespace
-
 std::string key_label(uint32_t plain, uint32_t shifted) {
     const char32_t c = prvCharacter(plain);
     if (!c) return {};
@@ -224,7 +226,7 @@ bool key_labels_read(std::string labels[256]) {
         labels[k].clear();
     if (!qGuiApp) return false;
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return prvReadWayland(labels);
+        return key_labels_read_wayland(labels);
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     Display *d = x11 ? x11->display() : nullptr;
     if (!d) return false;

@@ -13,6 +13,12 @@
 // with every entry empty, when no keymap could be read.
 bool key_labels_read(std::string labels[256]);
 
+// labels from the keymap that the Wayland compositor named by WAYLAND_DISPLAY gives a keyboard,
+// by its first layout; false, with every entry empty, when it gives none that can be read (no
+// compositor, no seat with a keyboard, no keymap within two seconds, or one that is empty,
+// shorter than it says or unparsable). Needs no application object.
+bool key_labels_read_wayland(std::string labels[256]);
+
 // The label of a key whose plain level gives the keysym plain and whose Shift level shifted
 // (0 when it has none); empty when it has no printable label.
 std::string key_label(uint32_t plain, uint32_t shifted);
