@@ -35,14 +35,11 @@ constexpr bool kWayland = true;
 #else
 constexpr bool kWayland = false;
 #endif
-// Keys typed into weston's window through XTEST reach its X11 back end (xev sees them) but
-// weston 10 passes none of them on to its client here, so on Wayland the stored keys are
-// checked and no key is pressed.
-constexpr bool kKeysTyped = !kWayland;
 
 XSession gSession;
 std::string gStartProblem;
 pid_t gWeston = -1;
+unsigned long gWestonWindow = 0; // weston's output window, which takes the keys on Wayland
 
 // The private X server (and on Wayland the compositor in it) and a home of its own, set before
 // the application object exists.
@@ -67,12 +64,15 @@ class XEnvironment : public ::testing::Environment {
         if (gWeston <= 0 ||
             !waitFor(20,
                      [&st] { return stat((gSession.home + "/ombrel-kl").c_str(), &st) == 0; }) ||
-            !xsession_find_window(&gSession, "Weston Compositor - screen0", 20)) {
+            !(gWestonWindow = xsession_find_window(&gSession, "Weston Compositor - screen0", 20))) {
             gStartProblem = "weston did not come up:\n" + fileText(gSession.home + "/weston.log");
             gSession.display = -1;
             return;
         }
         setenv("WAYLAND_DISPLAY", "ombrel-kl", 1);
+        // weston's window has the X keyboard from here on: when the X keyboard moves to it, weston
+        // takes its clients' keyboard away and has at times given it back to none of them.
+        xsession_focus_window(&gSession, gWestonWindow);
         // weston's desktop shell starts its panel; the first window comes after it.
         sleepMs(1500);
     }
@@ -104,14 +104,15 @@ void record_alert(const char *message, const char *, const char *) {
     gAlerts.push_back(message ? message : "");
 }
 
-// A console with five inputs: one on an arrow, one on Alt, one on the key right of 0, one on the
-// key in the place of a US Q and one without a key; it opens no window of its own (a window
-// comes with a file).
+// A console with four inputs: one on an arrow, one on Alt, one on the key right of 0 and one
+// without a key; it opens no window of its own (a window comes with a file).
 QBMenuItem gNoMenuItems[] = {{0, 0, 0, nullptr}};
 QBButton gButtons[] = {
-    {"Left", 1, 123, QB_BUTTON_LEFT, 0, 0, 0},  {"Fire", 1, 58, QB_BUTTON_FIRE, 0, 0, 0},
-    {"Star", 1, 27, QB_BUTTON_KEYPAD, 0, 0, 0}, {"Catch", 1, 127, QB_BUTTON_KEYPAD, 0, 0, 0},
-    {"Pick", 1, 12, QB_BUTTON_FIRE, 0, 0, 0},   {nullptr, 0, 0, 0, 0, 0, 0},
+    {"Left", 1, 123, QB_BUTTON_LEFT, 0, 0, 0},
+    {"Fire", 1, 58, QB_BUTTON_FIRE, 0, 0, 0},
+    {"Star", 1, 27, QB_BUTTON_KEYPAD, 0, 0, 0},
+    {"Catch", 1, 127, QB_BUTTON_KEYPAD, 0, 0, 0},
+    {nullptr, 0, 0, 0, 0, 0, 0},
 };
 QBConfigParameters gBlock;
 
@@ -169,7 +170,12 @@ QTableView *show_input_tab() {
     fPrefsSelectTab(QB_PREFS_TAB_GENERAL);
     fPrefsSelectTab(QB_PREFS_TAB_INPUT);
     QTableView *t = input_table();
-    if (!t || !pump_until([] { return pPrefs.window->isVisible(); })) return nullptr;
+    // On Wayland the window is on the screen once the compositor has mapped it, and the
+    // compositor then gives it the keyboard; keys typed before that go to no window.
+    if (!t || !pump_until([] {
+            return pPrefs.window->isVisible() && (!kWayland || pPrefs.window->isActiveWindow());
+        }))
+        return nullptr;
     return t;
 }
 
@@ -192,7 +198,8 @@ bool press_for(const char *button, const char *keysym) {
     const int32_t row = row_of(button);
     input_table()->selectRow(row);
     const int32_t before = gButtons[row].keyCode;
-    if (!xsession_type_keys(&gSession, pPrefs.window->winId(), {keysym})) return false;
+    const unsigned long window = kWayland ? gWestonWindow : pPrefs.window->winId();
+    if (!xsession_type_keys(&gSession, window, {keysym})) return false;
     return pump_until([row, before] { return gButtons[row].keyCode != before; }, 5);
 }
 
@@ -203,12 +210,9 @@ TEST(InputTabKeyLabels, KeysByPlaceNamedAsTheLayoutLabelsThem) {
     ASSERT_NE(show_input_tab_with("Star", ")"), nullptr);
 
     // AZERTY: the key labelled A sits where a US keyboard has Q, and is stored as that place.
-    EXPECT_EQ(key_cell("Pick"), "A");
-    if (kKeysTyped) {
-        ASSERT_TRUE(press_for("Catch", "a"));
-        EXPECT_EQ(gButtons[row_of("Catch")].keyCode, 12);
-        EXPECT_EQ(key_cell("Catch"), "A");
-    }
+    ASSERT_TRUE(press_for("Catch", "a"));
+    EXPECT_EQ(gButtons[row_of("Catch")].keyCode, 12);
+    EXPECT_EQ(key_cell("Catch"), "A");
     // The key right of 0 types ")" there; arrows and modifiers keep their names.
     EXPECT_EQ(key_cell("Star"), ")");
     EXPECT_EQ(key_cell("Left"), "Left Arrow");
@@ -217,14 +221,8 @@ TEST(InputTabKeyLabels, KeysByPlaceNamedAsTheLayoutLabelsThem) {
     // QWERTZ, chosen while the program runs: the same stored key is the one labelled Q there.
     ASSERT_TRUE(set_layout("de"));
     ASSERT_NE(show_input_tab_with("Star", "\u00DF"), nullptr);
-    // (Catch took that key from Pick where keys are typed.)
-    EXPECT_EQ(key_cell(kKeysTyped ? "Catch" : "Pick"), "Q");
+    EXPECT_EQ(key_cell("Catch"), "Q");
     EXPECT_EQ(key_cell("Star"), "\u00DF");
-    if (!kKeysTyped) {
-        fPrefsCloseWindow();
-        EXPECT_TRUE(gAlerts.empty()) << gAlerts.front();
-        return;
-    }
     struct Press {
         const char *button;
         const char *keysym; // as xdotool names it

@@ -226,10 +226,14 @@ void xsession_resize_window(XSession *s, unsigned long window, int width, int he
     }
 }
 
-bool xsession_type_keys(XSession *s, unsigned long window, const std::vector<std::string> &keys) {
+void xsession_focus_window(XSession *s, unsigned long window) {
     Display *d = static_cast<Display *>(s->x);
     XSetInputFocus(d, Window(window), RevertToPointerRoot, CurrentTime);
     XSync(d, False);
+}
+
+bool xsession_type_keys(XSession *s, unsigned long window, const std::vector<std::string> &keys) {
+    xsession_focus_window(s, window);
     prvSleep(0.2); // the program takes the focus before the first key
     const pid_t pid = fork();
     if (pid == 0) {

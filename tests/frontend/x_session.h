@@ -44,6 +44,9 @@ bool xsession_capture(XSession *s, unsigned long window, int *width, int *height
 // Resizes the window as a window manager would, and waits until the server reports the size.
 void xsession_resize_window(XSession *s, unsigned long window, int width, int height);
 
+// Gives the window the keyboard, as a window manager would.
+void xsession_focus_window(XSession *s, unsigned long window);
+
 // Gives the window the keyboard (there is no window manager to do it) and types keys into it
 // through XTEST, as xdotool names them ("ctrl+comma", "Down", "a"), one after the other. False
 // when xdotool cannot be run or fails.
