@@ -648,6 +648,24 @@ TEST_F(ProgramUnderXvfb, AMuteSoundServerAtTheStartHoldsNeitherTheGameNorAQuit) 
     EXPECT_EQ(occurrences(log, "No audio output"), 1u) << log;
 }
 
+// The server is stopped (SIGSTOP) while it plays the game, so that SDL's own thread waits on it
+// for good: the quit shortcut still ends the program within two seconds.
+TEST_F(ProgramUnderXvfb, AStoppedSoundServerDoesNotHoldTheQuit) {
+    throughPulse = true;
+    const std::string recording = tmp + "/monitor.raw";
+    startPulse(recording);
+    start(OMBREL_CART_STEADYTONE);
+    ASSERT_TRUE(waitFor(10, [&] { return toneIn(recording, 0); })) << "no tone";
+    ASSERT_EQ(kill(pulse, SIGSTOP), 0);
+    sleepMs(1000);
+    key("key", "ctrl+q");
+    const int status = reap(program, 2.0);
+    kill(pulse, SIGCONT);
+    ASSERT_GE(status, 0) << "the program was still running two seconds after Ctrl+Q";
+    program = -1;
+    EXPECT_EQ(status, 0);
+}
+
 // The server's buffer and what the program's children get (a child started on SIGUSR1 by a
 // library preloaded into the program): with the user's PULSE_LATENCY_MSEC the stream asks the
 // server for that much and the child gets the user's value; with none set, the stream asks for
