@@ -192,6 +192,14 @@ class ProgramUnderXvfb : public testing::Test {
         return status;
     }
 
+    // Ctrl+Q; the program's exit status within two seconds, -1 while it still runs then.
+    int quitShortcut() {
+        key("key", "ctrl+q");
+        const int status = reap(program, 2.0);
+        if (status >= 0) program = -1;
+        return status;
+    }
+
     // P1 Up held turns the input cartridge's picture green; released, blue again.
     void holdUpThenRelease();
 
@@ -635,11 +643,7 @@ TEST_F(ProgramUnderXvfb, AMuteSoundServerAtTheStartHoldsNeitherTheGameNorAQuit) 
     ASSERT_FALSE(HasFailure());
     sleepMs(1500);
     expectRecordingAtTheRealRate(wav);
-    key("key", "ctrl+q");
-    const int status = reap(program, 2.0);
-    ASSERT_GE(status, 0) << "the program was still running two seconds after Ctrl+Q";
-    program = -1;
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(quitShortcut(), 0);
     const std::string log = fileText(tmp + "/program.log");
     EXPECT_EQ(occurrences(log, "No audio output (the sound server does not answer); running "
                                "silently.\n"),
@@ -658,12 +662,8 @@ TEST_F(ProgramUnderXvfb, AStoppedSoundServerDoesNotHoldTheQuit) {
     ASSERT_TRUE(waitFor(10, [&] { return toneIn(recording, 0); })) << "no tone";
     ASSERT_EQ(kill(pulse, SIGSTOP), 0);
     sleepMs(1000);
-    key("key", "ctrl+q");
-    const int status = reap(program, 2.0);
+    EXPECT_EQ(quitShortcut(), 0);
     kill(pulse, SIGCONT);
-    ASSERT_GE(status, 0) << "the program was still running two seconds after Ctrl+Q";
-    program = -1;
-    EXPECT_EQ(status, 0);
 }
 
 // The server's buffer and what the program's children get (a child started on SIGUSR1 by a
