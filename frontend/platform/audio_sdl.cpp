@@ -242,6 +242,8 @@ void prvRunJob(std::shared_ptr<Job> job) {
         job->device = 0;
         hold.lock();
     }
+    // SDL keeps per-thread data (its error text) for a thread it did not start until told.
+    SDL_TLSCleanup();
     job->done = true;
     job->ended.notify_all();
 }
