@@ -4,8 +4,10 @@
 // to green; the tone cartridge's sound arrives in the audio file after the priming silence;
 // holding the quick-quit key (F4) ends the program with status 0; an X server that goes away
 // under the program ends it with status 1, its recording and settings kept; a sound server
-// (a private PulseAudio) that restarts under the program, or whose sink goes away and another
-// comes, gets its sound again.
+// (a private PulseAudio) that restarts under the program, whose sink goes away and another
+// comes, or whose socket a mute listener takes for a while, gets its sound again; a mute one
+// from the start holds neither the game nor a quit; the server gets its larger buffer while
+// the environment the program's children get is the user's.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -25,6 +27,8 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -64,6 +68,9 @@ class ProgramUnderXvfb : public testing::Test {
     std::string tmp, display, audioFile;
     pid_t xvfb = -1, program = -1;
     pid_t pulse = -1, monitor = -1;
+    int mute = -1; // the mute listener on the server's socket
+    // Set by a test before start(): more of the program's environment.
+    std::vector<std::string> extraEnv;
     // Set by a test before start(): the program plays through the private PulseAudio (see
     // startPulse) instead of SDL's disk driver.
     bool throughPulse = false;
@@ -89,6 +96,7 @@ class ProgramUnderXvfb : public testing::Test {
             reap(program, 5);
         }
         stopPulse();
+        endMute();
         if (HasFailure()) printf("program output:\n%s\n", fileText(tmp + "/program.log").c_str());
         if (dpy) XCloseDisplay(dpy);
         if (xvfb > 0) {
@@ -119,6 +127,7 @@ class ProgramUnderXvfb : public testing::Test {
             e.push_back("SDL_AUDIODRIVER=disk");
             e.push_back("SDL_DISKAUDIOFILE=" + audioFile);
         }
+        e.insert(e.end(), extraEnv.begin(), extraEnv.end());
         // Sanitizer settings reach the program under test.
         for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
             if (const char *value = getenv(name)) e.push_back(std::string(name) + "=" + value);
@@ -183,6 +192,14 @@ class ProgramUnderXvfb : public testing::Test {
         return status;
     }
 
+    // Ctrl+Q; the program's exit status within two seconds, -1 while it still runs then.
+    int quitShortcut() {
+        key("key", "ctrl+q");
+        const int status = reap(program, 2.0);
+        if (status >= 0) program = -1;
+        return status;
+    }
+
     // P1 Up held turns the input cartridge's picture green; released, blue again.
     void holdUpThenRelease();
 
@@ -220,14 +237,16 @@ class ProgramUnderXvfb : public testing::Test {
         return p > 0 ? reap(p, 5) : -1;
     }
 
+    void writeClientConf() const {
+        std::ofstream conf(tmp + "/client.conf");
+        conf << "autospawn = no\n";
+    }
+
     // Starts the server and a recording of its sink's monitor into `recording` (raw s16).
     void startPulse(const std::string &recording) {
-        {
-            std::ofstream conf(tmp + "/client.conf");
-            conf << "autospawn = no\n";
-        }
+        writeClientConf();
         pulse = spawn({"pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1",
-                       "--disallow-exit", "--use-pid-file=no", "-L",
+                       "--disallow-exit", "--use-pid-file=no", "--log-level=info", "-L",
                        "module-null-sink sink_name=e2e rate=44100 channels=1 format=s16le", "-L",
                        "module-native-protocol-unix"},
                       pulseToolEnv(), tmp + "/pulse.log");
@@ -271,6 +290,51 @@ class ProgramUnderXvfb : public testing::Test {
             }
             *p = -1;
         }
+    }
+
+    // A listener that takes connections on the server's socket and never answers, as a hung or
+    // stopped server does, or a socket-activated one whose service has not come up.
+    void muteSocket() {
+        const std::string dir = tmp + "/runtime/pulse", path = dir + "/native";
+        mkdir(dir.c_str(), 0700);
+        unlink(path.c_str());
+        mute = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(mute, 0);
+        sockaddr_un addr = {};
+        addr.sun_family = AF_UNIX;
+        snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        ASSERT_EQ(bind(mute, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        ASSERT_EQ(listen(mute, 16), 0);
+    }
+
+    void endMute() {
+        if (mute < 0) return;
+        close(mute);
+        mute = -1;
+        unlink((tmp + "/runtime/pulse/native").c_str());
+    }
+
+    // The console and the recording `wav` run on at the real rate: a second adds 60 frames (a
+    // slow sanitizer build may lag, never lead; the test itself may wake late, so the bound is
+    // taken from the time that really passed).
+    void expectRecordingAtTheRealRate(const std::string &wav) {
+        const auto from = std::chrono::steady_clock::now();
+        const size_t before = fileText(wav).size();
+        sleepMs(1000);
+        const size_t grown = fileText(wav).size() - before;
+        const double passed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+        EXPECT_GT(grown, size_t(30 * 735 * 2)) << "the recording stalled";
+        EXPECT_LT(grown, size_t((passed * 60 + 15) * 735 * 2)) << passed << " s";
+    }
+
+    // Starts a quick recording (F5) of the game; its file.
+    std::string quickRecording() {
+        const std::string wav = tmp + "/home/Desktop/steadytone.rom.000.wav";
+        key("key", "F5");
+        EXPECT_TRUE(waitFor(10, [&] { return fileText(wav).size() > 44 + 4 * 735 * 2; }))
+            << "no quick recording was written";
+        return wav;
     }
 
     // The X server goes away at once, as at a log-out; the test's own connection goes first, so
@@ -508,27 +572,16 @@ void ProgramUnderXvfb::outputGoesAndComesBack(
     startPulse(first);
     start(OMBREL_CART_STEADYTONE);
     ASSERT_TRUE(waitFor(10, [&] { return toneIn(first, 0); })) << "no tone in the first output";
-    const std::string wav = tmp + "/home/Desktop/steadytone.rom.000.wav";
-    key("key", "F5");
-    ASSERT_TRUE(waitFor(10, [&] { return fileText(wav).size() > 44 + 4 * 735 * 2; }))
-        << "no quick recording was written";
+    const std::string wav = quickRecording();
+    ASSERT_FALSE(HasFailure());
 
     lose();
     const std::string log = tmp + "/program.log";
     const char *const GONE = "The sound output went away; running silently until it is back.";
     const char *const BACK = "The sound output is back";
     EXPECT_TRUE(waitFor(5, [&] { return occurrences(fileText(log), GONE) == 1; })) << fileText(log);
-    // Without an output the console and the recording run on at the real rate: a second adds
-    // 60 frames (a slow sanitizer build may lag, never lead; the test itself may wake late, so
-    // the bound is taken from the time that really passed).
-    const auto from = std::chrono::steady_clock::now();
-    const size_t before = fileText(wav).size();
-    sleepMs(1000);
-    const size_t grown = fileText(wav).size() - before;
-    const double passed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-    EXPECT_GT(grown, size_t(30 * 735 * 2)) << "the recording stalled without an output";
-    EXPECT_LT(grown, size_t((passed * 60 + 15) * 735 * 2)) << passed << " s";
+    // Without an output the console and the recording run on at the real rate.
+    expectRecordingAtTheRealRate(wav);
 
     regain(second);
     EXPECT_TRUE(waitFor(5, [&] { return toneIn(second, 0); }))
@@ -563,3 +616,97 @@ TEST_F(ProgramUnderXvfb, SoundComesBackWhenItsDeviceIsRemovedAndAnotherAdded) {
             recordMonitor("e2e2", recording);
         });
 }
+
+// The server is killed and a listener that never answers takes its socket for a while, across
+// several retries; then a real server comes back on it.
+TEST_F(ProgramUnderXvfb, SoundComesBackWhenAMuteServerGivesWayToARealOne) {
+    outputGoesAndComesBack(
+        [&] {
+            stopPulse();
+            muteSocket();
+            sleepMs(2500);
+        },
+        [&](const std::string &recording) {
+            endMute();
+            startPulse(recording);
+        });
+}
+
+// The listener is there before the program: the game runs silently, one line says why, and the
+// quit shortcut ends the program at once.
+TEST_F(ProgramUnderXvfb, AMuteSoundServerAtTheStartHoldsNeitherTheGameNorAQuit) {
+    throughPulse = true;
+    writeClientConf();
+    muteSocket();
+    start(OMBREL_CART_STEADYTONE);
+    const std::string wav = quickRecording();
+    ASSERT_FALSE(HasFailure());
+    sleepMs(1500);
+    expectRecordingAtTheRealRate(wav);
+    EXPECT_EQ(quitShortcut(), 0);
+    const std::string log = fileText(tmp + "/program.log");
+    EXPECT_EQ(occurrences(log, "No audio output (the sound server does not answer); running "
+                               "silently.\n"),
+              1u)
+        << log;
+    EXPECT_EQ(occurrences(log, "No audio output"), 1u) << log;
+}
+
+// The server is stopped (SIGSTOP) while it plays the game, so that SDL's own thread waits on it
+// for good: the quit shortcut still ends the program within two seconds.
+TEST_F(ProgramUnderXvfb, AStoppedSoundServerDoesNotHoldTheQuit) {
+    throughPulse = true;
+    const std::string recording = tmp + "/monitor.raw";
+    startPulse(recording);
+    start(OMBREL_CART_STEADYTONE);
+    ASSERT_TRUE(waitFor(10, [&] { return toneIn(recording, 0); })) << "no tone";
+    ASSERT_EQ(kill(pulse, SIGSTOP), 0);
+    sleepMs(1000);
+    EXPECT_EQ(quitShortcut(), 0);
+    kill(pulse, SIGCONT);
+}
+
+// The server's buffer and what the program's children get (a child started on SIGUSR1 by a
+// library preloaded into the program): with the user's PULSE_LATENCY_MSEC the stream asks the
+// server for that much and the child gets the user's value; with none set, the stream asks for
+// the program's 100 ms and the child gets none.
+struct LatencyCase {
+    const char *name;
+    const char *user;    // PULSE_LATENCY_MSEC in the program's environment, or nullptr
+    const char *request; // what the server's log says the stream asked for
+};
+
+void PrintTo(const LatencyCase &c, std::ostream *os) { *os << c.name; }
+
+class LatencyUnderXvfb : public ProgramUnderXvfb,
+                         public testing::WithParamInterface<LatencyCase> {};
+
+TEST_P(LatencyUnderXvfb, TheServerHoldsItsBufferAndChildrenGetTheUsersEnvironment) {
+    throughPulse = true;
+    const std::string recording = tmp + "/monitor.raw", childEnv = tmp + "/child.env";
+    startPulse(recording);
+    extraEnv = {std::string("LD_PRELOAD=") + CHILD_ENV, "OMBREL_CHILD_ENV=" + childEnv};
+    if (GetParam().user) extraEnv.push_back(std::string("PULSE_LATENCY_MSEC=") + GetParam().user);
+    start(OMBREL_CART_STEADYTONE);
+    ASSERT_TRUE(waitFor(10, [&] { return toneIn(recording, 0); })) << "no tone";
+
+    // The server's log (its info level) has a line for each playing stream's request.
+    const std::string log = fileText(tmp + "/pulse.log");
+    EXPECT_EQ(occurrences(log, "Requested tlength="), 1u) << log;
+    EXPECT_EQ(occurrences(log, GetParam().request), 1u) << log;
+
+    ASSERT_EQ(kill(program, SIGUSR1), 0);
+    ASSERT_TRUE(waitFor(5, [&] { return !fileText(childEnv).empty(); })) << "no child started";
+    const std::string env = "\n" + fileText(childEnv);
+    const std::string set =
+        std::string("\nPULSE_LATENCY_MSEC=") + (GetParam().user ? GetParam().user : "") + "\n";
+    EXPECT_EQ(occurrences(env, "\nPULSE_LATENCY_MSEC="), GetParam().user ? 1u : 0u) << env;
+    EXPECT_EQ(occurrences(env, set), GetParam().user ? 1u : 0u) << env;
+    EXPECT_EQ(quickQuit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UserSetting, LatencyUnderXvfb,
+    testing::Values(LatencyCase{"None", nullptr, "Requested tlength=100.00 ms"},
+                    LatencyCase{"Forty", "40", "Requested tlength=40.00 ms"}),
+    [](const testing::TestParamInfo<LatencyCase> &info) { return std::string(info.param.name); });
