@@ -76,6 +76,19 @@ int settle(unsigned long window, const std::vector<uint16_t> &frame, int scale, 
     return bad;
 }
 
+// Starts program on the picture cartridge at Plain 1x and finds its window: 0, with the child
+// ended, when none shows.
+unsigned long launch_picture(const std::string &program, pid_t *child) {
+    xsession_write_prefs(&gSession, {{"QB::Video::BlitterSize", 1}},
+                         {{"QB::Video::BlitterType", "Plain"}});
+    *child = xsession_launch(&gSession, program, {OMBREL_CART_PICTURE}, "");
+    if (*child <= 0) return 0;
+    const unsigned long window =
+        xsession_find_window(&gSession, xsession_window_title(OMBREL_CART_PICTURE).c_str(), 20);
+    if (!window) xsession_wait(*child, 0);
+    return window;
+}
+
 TEST_F(EndToEnd, WindowShowsTheConsoleFrameAndClosingEndsTheProgram) {
     ASSERT_GE(gSession.display, 0) << gStartProblem;
     std::vector<uint16_t> frame;
@@ -184,16 +197,9 @@ TEST_F(EndToEnd, WindowFollowsTheScalerChosenInPreferences) {
     ASSERT_GE(gSession.display, 0) << gStartProblem;
     std::vector<uint16_t> frame;
     ASSERT_TRUE(console_frame(OMBREL_CART_PICTURE, 120, &frame));
-    xsession_write_prefs(&gSession, {{"QB::Video::BlitterSize", 1}},
-                         {{"QB::Video::BlitterType", "Plain"}});
-    const pid_t child = xsession_launch(&gSession, OMBREL_PROGRAM, {OMBREL_CART_PICTURE}, "");
-    ASSERT_GT(child, 0);
-    const unsigned long window =
-        xsession_find_window(&gSession, xsession_window_title(OMBREL_CART_PICTURE).c_str(), 20);
-    if (!window) {
-        xsession_wait(child, 0);
-        FAIL() << "no window";
-    }
+    pid_t child = -1;
+    const unsigned long window = launch_picture(OMBREL_PROGRAM, &child);
+    ASSERT_NE(window, 0u) << "no window";
     int w = 0, h = 0;
     ASSERT_EQ(settle(window, frame, 1, &w, &h), 0);
     const int bar = h - 192;
@@ -247,15 +253,11 @@ TEST_F(EndToEnd, WindowFollowsTheScalerChosenInPreferences) {
 
 TEST_F(EndToEnd, TerminationSignalRunsTheTeardownAndEndsCleanly) {
     ASSERT_GE(gSession.display, 0) << gStartProblem;
-    xsession_write_prefs(&gSession, {{"QB::Video::BlitterSize", 1}},
-                         {{"QB::Video::BlitterType", "Plain"}});
     const int signals[] = {SIGTERM, SIGINT, SIGHUP};
     for (int sig : signals) {
-        const pid_t child = xsession_launch(&gSession, OMBREL_PROGRAM, {OMBREL_CART_PICTURE}, "");
-        ASSERT_GT(child, 0);
-        const unsigned long window =
-            xsession_find_window(&gSession, xsession_window_title(OMBREL_CART_PICTURE).c_str(), 20);
-        EXPECT_NE(window, 0u) << sig;
+        pid_t child = -1;
+        const unsigned long window = launch_picture(OMBREL_PROGRAM, &child);
+        ASSERT_NE(window, 0u) << "no window, signal " << sig;
         kill(child, sig);
         EXPECT_EQ(xsession_wait(child, 15), 0) << sig;
     }
@@ -321,17 +323,9 @@ TEST_F(EndToEnd, WindowCarriesTheProgramsIconWithoutTheSvgPlugin) {
     std::ofstream(dir / "qt.conf") << "[Paths]\nPlugins = " << plugins.string() << "\n";
     unsetenv("QT_PLUGIN_PATH");
 
-    xsession_write_prefs(&gSession, {{"QB::Video::BlitterSize", 1}},
-                         {{"QB::Video::BlitterType", "Plain"}});
-    const pid_t child =
-        xsession_launch(&gSession, (dir / "ombrel").string(), {OMBREL_CART_PICTURE}, "");
-    ASSERT_GT(child, 0);
-    const unsigned long window =
-        xsession_find_window(&gSession, xsession_window_title(OMBREL_CART_PICTURE).c_str(), 20);
-    if (!window) {
-        xsession_wait(child, 0);
-        FAIL() << "no window";
-    }
+    pid_t child = -1;
+    const unsigned long window = launch_picture((dir / "ombrel").string(), &child);
+    ASSERT_NE(window, 0u) << "no window";
     // Pictures of width, height and that many ARGB pixels, one after the other.
     std::vector<uint32_t> icons;
     const bool has = xsession_window_cardinals(&gSession, window, "_NET_WM_ICON", &icons);
