@@ -5,7 +5,7 @@ OMBREL_PACKAGES=(
   zlib1g-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins libqt6opengl6-dev qt6-image-formats-plugins
-  libsdl2-dev libpulse-dev libx11-dev libxcb1-dev libglib2.0-dev fonts-dejavu-core
+  libsdl2-dev libpulse-dev libx11-dev libxtst-dev libxcb1-dev libglib2.0-dev fonts-dejavu-core
   xvfb xauth xdotool desktop-file-utils
   pulseaudio pulseaudio-utils
   qt6-wayland weston
