@@ -1,5 +1,5 @@
 // The video path: the two buffer sets (back, delta and front buffer each), the scaler choice,
-// the scaling thread and the OpenGL drawing of the newest finished front buffer.
+// the scaling thread and the OpenGL drawing of the frame of the tick before.
 // Owns the buffers, gBlitterList (kept for the whole run), the textures and the thread.
 // Main thread: everything but the thread body. Scaling thread: QBBlittingThread's body, which
 // scales a ready back buffer into its front buffer and draws the overlays (qb_placard,
@@ -102,9 +102,9 @@ void fRenderDeleteTextures();
 void fRenderSetProjection();
 void fRenderSetTextureParams();
 void fRenderSetSwapInterval();
-// Shows the newest finished front buffer: the texture is uploaded only when that buffer
-// changed since its last upload, and one quad covers the whole view. 1 when it drew (the caller
-// then swaps), 0 when the draw was skipped.
+// Shows the front buffer fRenderChooseShownSet picks: the texture is uploaded only when that
+// buffer changed since its last upload, and one quad covers the whole view. 1 when it drew (the
+// caller then swaps), 0 when the draw was skipped.
 uint8_t fRenderDraw();
 
 // Which front buffer fRenderDraw shows: the frame of the tick before, one frame behind the
