@@ -200,13 +200,32 @@ bool scaledSoon(uint32_t set) {
 
 // The tick's order of work (take back, draw, hand over, signal, choose the set to show) for a
 // hundred ticks against a thread whose scale of each tick's frame ends before that tick's
-// choice (B), after it (A), or only while the next tick signals (L, which then waits for it).
-// Each tick shows the frame of the tick before, the first the blank new buffers: every frame
-// once and in order, whichever way the race goes.
+// choice (B), after it (A), or only during the next tick's choice, which waits for it: held in
+// the scale (L), or the thread held before it takes the frame, so that it finds the next frame
+// ready too (W). Each tick shows the frame of the tick before, the first the blank new buffers:
+// every frame once and in order, whichever way the race goes.
 TEST_F(Render, EachTickShowsTheFrameOfTheTickBefore) {
     gGate.permits = gGate.stuck = 0;
     gFakeScaleHook = [] { gGate.pass(); };
-    for (const std::string pattern : {"B", "A", "BA", "AB", "BBALABALLB"}) {
+    // Holds the render lock from before a signal until released, then lets one scale through.
+    struct {
+        std::thread thread;
+        std::atomic<bool> locked{false}, release{false};
+    } held;
+    auto hold = [&held] {
+        held.locked = held.release = false;
+        held.thread = std::thread([&held] {
+            std::lock_guard<std::mutex> lock(gBlitThreadLock);
+            held.locked = true;
+            while (!held.release)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            gGate.allow(1);
+        });
+        while (!held.locked)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    for (const std::string pattern : {"B", "A", "BA", "AB", "BBALABALLBWAWLB"}) {
         fRenderAllocBuffers();
         fRenderStartThread();
         std::vector<int> shown, expected;
@@ -214,35 +233,43 @@ TEST_F(Render, EachTickShowsTheFrameOfTheTickBefore) {
         for (uint32_t tick = 1; tick <= 101; tick++) {
             const uint32_t set = tick & 1;
             const char finish = pattern[(tick - 1) % pattern.size()];
-            // The frame left by a late tick goes through while this tick signals.
-            const bool lateBefore = tick > 1 && pattern[(tick - 2) % pattern.size()] == 'L';
-            if (lateBefore)
-                late = std::thread([] {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                    gGate.allow(1);
-                });
+            const char before = tick > 1 ? pattern[(tick - 2) % pattern.size()] : 'B';
             fRenderTakeBackBuffer(set);
             for (size_t p = 0; p < 256 * 192; p++)
                 gBackVideoBuffer[set][p] = Pixel555(tick);
             fRenderFrameReady(set);
+            if (finish == 'W') hold();
             fRenderSignalThread();
-            if (late.joinable()) late.join();
+            // The frame left by the tick before goes through while this tick chooses.
+            if (before == 'L')
+                late = std::thread([] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    gGate.allow(1);
+                });
+            if (before == 'W') held.release = true;
             if (finish == 'B') {
                 gGate.allow(1);
-                ASSERT_TRUE(scaledSoon(set)) << pattern << " tick " << tick;
+                EXPECT_TRUE(scaledSoon(set)) << pattern << " tick " << tick;
             }
             const uint32_t s = fRenderChooseShownSet();
             if (finish != 'B') {
-                ASSERT_NE(s, set) << "the set being scaled, " << pattern << " tick " << tick;
+                EXPECT_NE(s, set) << "the set being scaled, " << pattern << " tick " << tick;
             }
             shown.push_back(s == QB_NO_SHOWN_SET ? -1 : gFrontVideoBuffer[s][0]);
             expected.push_back(int(tick - 1));
+            if (late.joinable()) late.join();
+            if (before == 'W') held.thread.join();
             if (finish == 'A') {
                 gGate.allow(1);
-                ASSERT_TRUE(scaledSoon(set)) << pattern << " tick " << tick;
+                EXPECT_TRUE(scaledSoon(set)) << pattern << " tick " << tick;
             }
         }
-        gGate.allow(1); // a late last frame
+        // A late last frame.
+        if (held.thread.joinable()) {
+            held.release = true;
+            held.thread.join();
+        }
+        gGate.allow(1);
         fRenderStopThread();
         EXPECT_EQ(shown, expected) << pattern;
         EXPECT_EQ(gGate.stuck, 0) << pattern;
