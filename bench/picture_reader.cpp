@@ -5,7 +5,8 @@
 // shown by a nested compositor. bench/picture_steps.sh runs it.
 //
 //   picture_reader steps SECONDS
-//       reads the count as fast as the server answers for SECONDS and prints one line:
+//       reads the count as fast as the server answers (or with PICTURE_READER_PAUSE seconds
+//       between reads) for SECONDS and prints one line:
 //       "reads R changes C seconds S step1 A step2 B step3 C more D unreadable U"
 //   picture_reader latency PRESSES
 //       PRESSES times: holds the Up key (XTEST) at a random phase of the frame, times until the
@@ -30,6 +31,9 @@
 #include <vector>
 
 namespace {
+
+// Seconds between reads (PICTURE_READER_PAUSE), 0 for as fast as the server answers.
+double gPause = 0;
 
 struct View {
     int x = 0, y = 0, scale = 0; // top left corner of the view on the root, and its scale
@@ -120,6 +124,7 @@ int steps(Display *dpy, const View &v, double seconds) {
     const double start = now();
     double t = start;
     while ((t = now()) - start < seconds) {
+        if (gPause > 0) std::this_thread::sleep_for(std::chrono::duration<double>(gPause));
         const int c = readCount(dpy, v);
         reads++;
         if (c < 0) {
@@ -187,6 +192,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: %s steps SECONDS | latency PRESSES\n", argv[0]);
         return 2;
     }
+    if (const char *pause = getenv("PICTURE_READER_PAUSE")) gPause = atof(pause);
     Display *dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         fprintf(stderr, "cannot open the display\n");

@@ -23,6 +23,9 @@
 #   -l  latency instead of steps: PRESSES key presses per run
 #   -b  the build folder holding bench/picture_reader and tests/cartridges/counter.rom
 #
+# PICTURE_READER_PAUSE (seconds) in the environment spaces the reads out, e.g. 0.002 for about
+# 500 reads a second; by default the reader reads as fast as the X server answers.
+#
 # Prints each run, then per program the median and range (min-max) over the rounds of the
 # pictures a second and of the share of changes that stepped by more than one (or of the
 # latency's median).
