@@ -31,13 +31,26 @@ uint32_t gFrontVideoWidth = 0, gFrontVideoHeight = 0;
 std::atomic<uint8_t> gFrameReady[2];
 std::atomic<uint8_t> gForceClear[2];
 std::atomic<uint32_t> gFrontVideoSerial[2];
+std::atomic<uint32_t> gBackVideoFrame[2];
+std::atomic<uint32_t> gFrontVideoFrame[2];
 std::mutex gBlitThreadLock;
 
-// The scaling thread: one instance, the body in callBlitter. pCancel and the condition are
-// guarded by gBlitThreadLock.
+// Main thread only: the number the next frame handed over takes (frames are numbered from 1,
+// 0 being the blank picture of new buffers), the set handed over last (QB_NO_SHOWN_SET before
+// the first), and the number of the frame shown last.
+static uint32_t pNextFrame = 1;
+static uint32_t pLatestSet = QB_NO_SHOWN_SET;
+static uint32_t pShownFrame = 0;
+
+// The scaling thread: one instance, the body in callBlitter. wakeLock guards cancel and both
+// conditions: condition wakes the thread, finished tells the drawing that a scale is over. It is
+// not the render lock, so that waking the thread or waiting for one frame never waits for a
+// scale in progress of another.
 struct QBBlittingThread {
     std::thread thread;
+    std::mutex wakeLock;
     std::condition_variable condition;
+    std::condition_variable finished;
     bool cancel = false;
     void callBlitter();
 };
@@ -76,9 +89,14 @@ void fRenderFreeBuffers() {
 static const char *prvRenderAllocBuffersLocked() {
     fRenderFreeBuffers();
     prvClearReadyFlags();
-    // New buffers are new pictures, whatever the textures held before.
-    for (int i = 0; i < 2; i++)
+    // New buffers are new pictures, whatever the textures held before, and blank ones, which
+    // the numbering of shown frames starts again from.
+    for (int i = 0; i < 2; i++) {
         gFrontVideoSerial[i].fetch_add(1, std::memory_order_release);
+        gFrontVideoFrame[i].store(0, std::memory_order_relaxed);
+    }
+    pLatestSet = QB_NO_SHOWN_SET;
+    pShownFrame = 0;
     const size_t w = gBackVideoWidth;
     const size_t n = (size_t(gBackVideoHeight) + QB_GUARD_ROWS_ABOVE + QB_GUARD_ROWS_BELOW) * w;
     gRawBackVideoBuffer[0] = static_cast<Pixel555 *>(calloc(n, sizeof(Pixel555)));
@@ -191,20 +209,39 @@ void fRenderScaleSet(uint32_t i) {
         fFrameRateDraw(front, int32_t(2 * gFrontVideoWidth), int32_t(gFrontVideoWidth));
     // The front image is complete before the flag says so.
     gFrontVideoSerial[i].fetch_add(1, std::memory_order_release);
+    gFrontVideoFrame[i].store(gBackVideoFrame[i].load(std::memory_order_relaxed),
+                              std::memory_order_relaxed);
     gFrameReady[i].store(0, std::memory_order_release);
 }
 
+static uint8_t prvAnyReady() {
+    return gFrameReady[0].load(std::memory_order_acquire) ||
+           gFrameReady[1].load(std::memory_order_acquire);
+}
+
 void QBBlittingThread::callBlitter() {
-    std::unique_lock<std::mutex> hold(gBlitThreadLock);
     for (;;) {
-        condition.wait(hold, [this] {
-            return cancel || gFrameReady[0].load(std::memory_order_acquire) ||
-                   gFrameReady[1].load(std::memory_order_acquire);
-        });
-        if (cancel) return;
-        // Every ready set is served before the thread waits again; set 0 first.
-        for (uint32_t i = 0; i < 2; i++)
-            if (gFrameReady[i].load(std::memory_order_acquire)) fRenderScaleSet(i);
+        {
+            std::unique_lock<std::mutex> wake(wakeLock);
+            condition.wait(wake, [this] { return cancel || prvAnyReady(); });
+            if (cancel) return;
+        }
+        {
+            std::lock_guard<std::mutex> hold(gBlitThreadLock);
+            // The older frame first: it is the one the drawing shows next. A set taken back
+            // meanwhile is not ready any more.
+            const bool ready0 = gFrameReady[0].load(std::memory_order_acquire);
+            const bool ready1 = gFrameReady[1].load(std::memory_order_acquire);
+            if (!ready0 && !ready1) continue;
+            uint32_t i = ready0 ? 0 : 1;
+            if (ready0 && ready1 &&
+                int32_t(gBackVideoFrame[1].load(std::memory_order_relaxed) -
+                        gBackVideoFrame[0].load(std::memory_order_relaxed)) < 0)
+                i = 1;
+            fRenderScaleSet(i);
+        }
+        { std::lock_guard<std::mutex> told(wakeLock); }
+        finished.notify_all();
     }
 }
 
@@ -221,7 +258,7 @@ void fRenderStartThread() {
     (void)registered;
     fRenderStopThread();
     {
-        std::lock_guard<std::mutex> hold(gBlitThreadLock);
+        std::lock_guard<std::mutex> wake(gBlittingThreadDelegate.wakeLock);
         gBlittingThreadDelegate.cancel = false;
     }
     gBlittingThreadDelegate.thread = std::thread([] { gBlittingThreadDelegate.callBlitter(); });
@@ -230,7 +267,7 @@ void fRenderStartThread() {
 void fRenderStopThread() {
     if (!gBlittingThreadDelegate.thread.joinable()) return;
     {
-        std::lock_guard<std::mutex> hold(gBlitThreadLock);
+        std::lock_guard<std::mutex> wake(gBlittingThreadDelegate.wakeLock);
         gBlittingThreadDelegate.cancel = true;
     }
     gBlittingThreadDelegate.condition.notify_all();
@@ -247,10 +284,17 @@ void fRenderTakeBackBuffer(uint32_t index) {
     gFrameReady[index].store(0, std::memory_order_release);
 }
 
-void fRenderFrameReady(uint32_t index) { gFrameReady[index].store(1, std::memory_order_release); }
+void fRenderFrameReady(uint32_t index) {
+    // The set is not flagged, so the thread does not read its number now; the flag publishes it.
+    gBackVideoFrame[index].store(pNextFrame++, std::memory_order_relaxed);
+    pLatestSet = index;
+    gFrameReady[index].store(1, std::memory_order_release);
+}
 
 void fRenderSignalThread() {
-    { std::lock_guard<std::mutex> hold(gBlitThreadLock); }
+    // The thread tests its condition with wakeLock held, so a flag set before this is seen by
+    // that test or woken by the notification.
+    { std::lock_guard<std::mutex> wake(gBlittingThreadDelegate.wakeLock); }
     gBlittingThreadDelegate.condition.notify_one();
 }
 
@@ -262,12 +306,27 @@ void fRenderForceClear() {
 }
 
 uint32_t fRenderChooseShownSet() {
-    if (!gFrameReady[0].load(std::memory_order_acquire)) return 0;
-    if (!gFrameReady[1].load(std::memory_order_acquire)) return 1;
-    fRenderWaitThread();
-    if (!gFrameReady[1].load(std::memory_order_acquire)) return 1;
-    if (!gFrameReady[0].load(std::memory_order_acquire)) return 0;
-    // Neither frame was taken yet: the thread, once it wakes, scales into both front buffers,
-    // so neither may be read now.
-    return QB_NO_SHOWN_SET;
+    // The set handed over before the latest holds the frame of the tick before: the latest may
+    // be scaled at any moment, while that one was handed over a tick ago.
+    const uint32_t set = pLatestSet == QB_NO_SHOWN_SET ? 0 : pLatestSet ^ 1;
+    if (gFrameReady[set].load(std::memory_order_acquire)) {
+        // Not scaled yet: wait for it, rather than show the older picture its front buffer
+        // still holds. The tick signalled the thread when it handed the set over, and the
+        // thread takes the older of two ready frames first. Only the main thread starts and
+        // stops the thread, so it runs for the whole wait.
+        QBBlittingThread &t = gBlittingThreadDelegate;
+        if (t.thread.joinable()) {
+            std::unique_lock<std::mutex> wake(t.wakeLock);
+            t.finished.wait(wake,
+                            [set] { return !gFrameReady[set].load(std::memory_order_acquire); });
+        }
+        // No thread to scale it: its front buffer may not be read once one starts.
+        if (gFrameReady[set].load(std::memory_order_acquire)) return QB_NO_SHOWN_SET;
+    }
+    // A frame dropped before it was scaled leaves an older picture in its front buffer, which
+    // never follows a newer one.
+    const uint32_t frame = gFrontVideoFrame[set].load(std::memory_order_relaxed);
+    if (int32_t(frame - pShownFrame) < 0) return QB_NO_SHOWN_SET;
+    pShownFrame = frame;
+    return set;
 }

@@ -1,5 +1,5 @@
 // The video path: the two buffer sets (back, delta and front buffer each), the scaler choice,
-// the scaling thread and the OpenGL drawing of the newest finished front buffer.
+// the scaling thread and the OpenGL drawing of the frame of the tick before.
 // Owns the buffers, gBlitterList (kept for the whole run), the textures and the thread.
 // Main thread: everything but the thread body. Scaling thread: QBBlittingThread's body, which
 // scales a ready back buffer into its front buffer and draws the overlays (qb_placard,
@@ -40,9 +40,13 @@ extern std::atomic<uint8_t> gForceClear[2];
 // tell a new picture from one it already uploaded. Written under the render lock; read by the
 // main thread only for a set that is not being scaled.
 extern std::atomic<uint32_t> gFrontVideoSerial[2];
+// The number of the frame in back buffer i, given by fRenderFrameReady and published by the
+// ready flag, and of the frame scaled into front buffer i (0: blank new buffers), written by the
+// thread before it clears the flag. Frames are numbered in the order the tick hands them over.
+extern std::atomic<uint32_t> gBackVideoFrame[2];
+extern std::atomic<uint32_t> gFrontVideoFrame[2];
 // The render lock: held by the scaling thread while it scales a set and draws the overlays,
 // and by the main thread around every change of buffers, scaler choice or placard bitmap.
-// It is also the mutex of the thread's condition.
 extern std::mutex gBlitThreadLock;
 
 // --- OpenGL state ---
@@ -79,7 +83,8 @@ uint8_t fRenderThreadRunning();
 void fRenderTakeBackBuffer(uint32_t index);
 // After the console has drawn set index: marks it ready.
 void fRenderFrameReady(uint32_t index);
-// Waits for a scale in progress, then wakes the thread.
+// Wakes the thread, without waiting for a scale in progress: the drawing waits for the frame
+// it shows, and fRenderTakeBackBuffer for a set the console is about to draw into.
 void fRenderSignalThread();
 // Waits for a scale in progress.
 void fRenderWaitThread();
@@ -97,14 +102,20 @@ void fRenderDeleteTextures();
 void fRenderSetProjection();
 void fRenderSetTextureParams();
 void fRenderSetSwapInterval();
-// Shows the newest finished front buffer: the texture is uploaded only when that buffer
-// changed since its last upload, and one quad covers the whole view. 1 when it drew (the caller
-// then swaps), 0 when the draw was skipped.
+// Shows the front buffer fRenderChooseShownSet picks: the texture is uploaded only when that
+// buffer changed since its last upload, and one quad covers the whole view. 1 when it drew (the
+// caller then swaps), 0 when the draw was skipped.
 uint8_t fRenderDraw();
 
-// Which front buffer fRenderDraw shows: the newest finished one, that is one whose set is not
-// flagged ready (waits for a scale in progress when both sets are still waiting). When both
-// stay flagged the thread may scale into either at any moment: QB_NO_SHOWN_SET, and the draw
-// is skipped, so the view keeps its last picture.
+// Which front buffer fRenderDraw shows: the frame of the tick before, one frame behind the
+// emulation, as the tick draws right after handing its own frame over; that is the set other
+// than the one handed over last. A set still flagged ready is waited for (the thread takes the
+// older frame first), so each frame is shown once and in order, and never while the thread may
+// be scaling it. The set just handed over is never read: the thread may be scaling into it.
+// When the scaler is slower than the ticks, each tick waits for it here and before the next
+// signal, so the emulation runs at the scaler's pace: fewer pictures a second, still each frame
+// once. QB_NO_SHOWN_SET, and the draw is skipped so the view keeps its last picture, when no
+// thread runs to scale a flagged set, or when the set holds a frame older than one already shown
+// (its newer frame was dropped before it was scaled: a reset of the flags, a taken-back set).
 constexpr uint32_t QB_NO_SHOWN_SET = 2;
 uint32_t fRenderChooseShownSet();

@@ -1,6 +1,6 @@
 // The OpenGL side of the video path: two rectangle textures over the front buffers, an
-// orthographic projection in view pixels, and the one quad that shows the newest finished
-// front buffer. Fixed-function OpenGL 2.1 (compatibility profile); main thread, with the
+// orthographic projection in view pixels, and the one quad that shows the front buffer of the
+// tick before. Fixed-function OpenGL 2.1 (compatibility profile); main thread, with the
 // view's context current (fViewMakeCurrent). Drawing is kept to what a frame needs: a texture
 // takes its front buffer again only when that buffer has changed since (gFrontVideoSerial),
 // in the texture's own 1-5-5-5 layout, and the quad covers the whole view, so nothing is

@@ -9,7 +9,7 @@
 // before the application object exists.
 void fViewSetDefaultFormat();
 
-// Draws the view now, synchronously, from the newest finished front buffer; nothing without
+// Draws the view now, synchronously, from the front buffer of the tick before; nothing without
 // a view.
 void fViewDrawNow();
 // The view's size in device pixels, 0 × 0 without a view.

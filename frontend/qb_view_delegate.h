@@ -21,7 +21,7 @@ class QBViewDelegate : public QWindow {
     QOpenGLContext *context() const { return pContext; }
     uint8_t makeCurrent();
     void doneCurrent();
-    // Draws the newest finished front buffer and shows it; nothing while not exposed.
+    // Draws the front buffer of the tick before and shows it; nothing while not exposed.
     void drawNow();
     void setUsesMouse(bool on) { pUsesMouse = on; }
 

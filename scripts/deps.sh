@@ -5,7 +5,7 @@ OMBREL_PACKAGES=(
   zlib1g-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins libqt6opengl6-dev qt6-image-formats-plugins
-  libsdl2-dev libpulse-dev libasound2-dev libasound2-plugins libx11-dev libxcb1-dev
+  libsdl2-dev libpulse-dev libasound2-dev libasound2-plugins libx11-dev libxtst-dev libxcb1-dev
   libxkbcommon-dev libwayland-dev libglib2.0-dev fonts-dejavu-core
   xvfb xauth xdotool x11-xkb-utils desktop-file-utils libglib2.0-bin shared-mime-info
   pulseaudio pulseaudio-utils

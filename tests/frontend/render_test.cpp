@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "qb_prefs.h"
 #include "qb_render.h"
@@ -92,25 +95,45 @@ TEST_F(Render, SizeChangeRebuildsTexturesTypeChangeRedraws) {
     EXPECT_EQ(gSkipDrawCount, 2);
 }
 
-// A set still flagged ready may be scaled at any moment, so its front buffer is never shown;
-// with both flagged, nothing is.
-TEST_F(Render, ShownSetIsTheNewestFinishedOne) {
+// With no thread running (the choice cannot wait): the set other than the one handed over last,
+// unless it is still flagged ready (it may be scaled at any moment once a thread starts) or
+// holds a frame older than the one shown last.
+TEST_F(Render, ShownSetIsTheOneHandedOverBefore) {
     struct {
-        uint8_t ready0, ready1;
+        uint32_t latest;
+        uint8_t otherReady;
+        uint32_t shownBefore, otherFrame; // frame numbers in the other front buffer
         uint32_t shown;
-    } cases[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 1}, {1, 1, QB_NO_SHOWN_SET}};
+    } cases[] = {
+        {1, 0, 0, 0, 0},
+        {0, 0, 0, 0, 1},
+        {1, 1, 0, 0, QB_NO_SHOWN_SET},
+        {0, 1, 0, 0, QB_NO_SHOWN_SET},
+        {1, 0, 5, 5, 0},               // the same frame again
+        {0, 0, 5, 6, 1},               // a newer one
+        {1, 0, 5, 3, QB_NO_SHOWN_SET}, // an older one
+    };
     for (auto &c : cases) {
-        gFrameReady[0] = c.ready0;
-        gFrameReady[1] = c.ready1;
-        EXPECT_EQ(fRenderChooseShownSet(), c.shown) << int(c.ready0) << int(c.ready1);
+        fRenderAllocBuffers();
+        const uint32_t other = c.latest ^ 1;
+        fRenderFrameReady(c.latest);
+        if (c.shownBefore) {
+            gFrontVideoFrame[other] = c.shownBefore;
+            ASSERT_EQ(fRenderChooseShownSet(), other);
+        }
+        gFrontVideoFrame[other] = c.otherFrame;
+        gFrameReady[other] = c.otherReady;
+        EXPECT_EQ(fRenderChooseShownSet(), c.shown)
+            << c.latest << " " << int(c.otherReady) << " " << c.shownBefore << " " << c.otherFrame;
     }
     gFrameReady[0] = gFrameReady[1] = 0;
 }
 
 // The draw's side against the running thread: both sets handed over before the thread has
-// woken, the set to show chosen, the thread signalled, then the chosen front buffer read as the
-// upload reads it. Under ThreadSanitizer a buffer read while the thread scales into it is
-// reported as a race.
+// woken, the thread signalled, the set to show chosen, then the chosen front buffer read as the
+// upload reads it. The choice waits for the older frame, which the thread scales first, and
+// reads it while the thread goes on to the newer one. Under ThreadSanitizer a buffer read while
+// the thread scales into it is reported as a race.
 TEST_F(Render, NoFrontBufferIsReadWhileTheThreadMayScaleIt) {
     fRenderStartThread();
     // One frame through the thread: once its flag is clear and the lock is free again, the
@@ -127,8 +150,8 @@ TEST_F(Render, NoFrontBufferIsReadWhileTheThreadMayScaleIt) {
             gBackVideoBuffer[i][p] = Pixel555(0x1234 + i);
         fRenderFrameReady(i);
     }
-    const uint32_t shown = fRenderChooseShownSet();
     fRenderSignalThread();
+    const uint32_t shown = fRenderChooseShownSet();
     uint32_t sum = 0;
     if (shown != QB_NO_SHOWN_SET)
         for (size_t p = 0; p < size_t(gFrontVideoWidth) * gFrontVideoHeight; p++)
@@ -136,10 +159,123 @@ TEST_F(Render, NoFrontBufferIsReadWhileTheThreadMayScaleIt) {
     for (int spin = 0; spin < 2000 && (gFrameReady[0].load() || gFrameReady[1].load()); spin++)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     fRenderStopThread();
-    EXPECT_EQ(shown, QB_NO_SHOWN_SET) << "front buffer " << shown << " read, sum " << sum;
+    EXPECT_EQ(shown, 0u);
+    EXPECT_EQ(sum, uint32_t(256 * 192) * 0x1234) << "not the whole older frame";
     // Both frames were scaled all the same.
     EXPECT_EQ(gFrameReady[0].load() + gFrameReady[1].load(), 0);
     EXPECT_EQ(gFrontVideoBuffer[1][256 * 191 + 255], 0x1235);
+}
+
+// Lets the fake scalers through one scale per permit: without one a scale waits at its start,
+// on the scaling thread, holding the render lock as a scale in progress does. A scale held for
+// five seconds goes on and counts as stuck: the main thread waited for it instead of giving the
+// permit.
+struct ScaleGate {
+    std::mutex m;
+    std::condition_variable cv;
+    int permits = 0;
+    int stuck = 0;
+    void allow(int n) {
+        {
+            std::lock_guard<std::mutex> hold(m);
+            permits += n;
+        }
+        cv.notify_all();
+    }
+    void pass() {
+        std::unique_lock<std::mutex> hold(m);
+        if (cv.wait_for(hold, std::chrono::seconds(5), [this] { return permits > 0; }))
+            permits--;
+        else
+            stuck++;
+    }
+};
+ScaleGate gGate;
+
+bool scaledSoon(uint32_t set) {
+    for (int spin = 0; spin < 100000 && gFrameReady[set].load(); spin++)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return !gFrameReady[set].load();
+}
+
+// The tick's order of work (take back, draw, hand over, signal, choose the set to show) for a
+// hundred ticks against a thread whose scale of each tick's frame ends before that tick's
+// choice (B), after it (A), or only during the next tick's choice, which waits for it: held in
+// the scale (L), or the thread held before it takes the frame, so that it finds the next frame
+// ready too (W). Each tick shows the frame of the tick before, the first the blank new buffers:
+// every frame once and in order, whichever way the race goes.
+TEST_F(Render, EachTickShowsTheFrameOfTheTickBefore) {
+    gGate.permits = gGate.stuck = 0;
+    gFakeScaleHook = [] { gGate.pass(); };
+    // Holds the render lock from before a signal until released, then lets one scale through.
+    struct {
+        std::thread thread;
+        std::atomic<bool> locked{false}, release{false};
+    } held;
+    auto hold = [&held] {
+        held.locked = held.release = false;
+        held.thread = std::thread([&held] {
+            std::lock_guard<std::mutex> lock(gBlitThreadLock);
+            held.locked = true;
+            while (!held.release)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            gGate.allow(1);
+        });
+        while (!held.locked)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    for (const std::string pattern : {"B", "A", "BA", "AB", "BBALABALLBWAWLB"}) {
+        fRenderAllocBuffers();
+        fRenderStartThread();
+        std::vector<int> shown, expected;
+        std::thread late;
+        for (uint32_t tick = 1; tick <= 101; tick++) {
+            const uint32_t set = tick & 1;
+            const char finish = pattern[(tick - 1) % pattern.size()];
+            const char before = tick > 1 ? pattern[(tick - 2) % pattern.size()] : 'B';
+            fRenderTakeBackBuffer(set);
+            for (size_t p = 0; p < 256 * 192; p++)
+                gBackVideoBuffer[set][p] = Pixel555(tick);
+            fRenderFrameReady(set);
+            if (finish == 'W') hold();
+            fRenderSignalThread();
+            // The frame left by the tick before goes through while this tick chooses.
+            if (before == 'L')
+                late = std::thread([] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    gGate.allow(1);
+                });
+            if (before == 'W') held.release = true;
+            if (finish == 'B') {
+                gGate.allow(1);
+                EXPECT_TRUE(scaledSoon(set)) << pattern << " tick " << tick;
+            }
+            const uint32_t s = fRenderChooseShownSet();
+            if (finish != 'B') {
+                EXPECT_NE(s, set) << "the set being scaled, " << pattern << " tick " << tick;
+            }
+            shown.push_back(s == QB_NO_SHOWN_SET ? -1 : gFrontVideoBuffer[s][0]);
+            expected.push_back(int(tick - 1));
+            if (late.joinable()) late.join();
+            if (before == 'W') held.thread.join();
+            if (finish == 'A') {
+                gGate.allow(1);
+                EXPECT_TRUE(scaledSoon(set)) << pattern << " tick " << tick;
+            }
+        }
+        // A late last frame.
+        if (held.thread.joinable()) {
+            held.release = true;
+            held.thread.join();
+        }
+        gGate.allow(1);
+        fRenderStopThread();
+        EXPECT_EQ(shown, expected) << pattern;
+        EXPECT_EQ(gGate.stuck, 0) << pattern;
+        gGate.permits = gGate.stuck = 0;
+    }
+    EXPECT_TRUE(gFakes.asserts.empty());
 }
 
 // The drawing uploads a front buffer again only when its serial moved: every scale into a set

@@ -26,6 +26,7 @@ static double prvFakeNow() { return gFakes.now; }
 
 void fakes_reset(std::vector<QBButton> buttons) {
     gFakes = VideoFakes();
+    gFakeScaleHook = nullptr;
     // A placard left showing by an earlier test ends: the preference off ends it at a draw.
     Pixel555 dummy = 0;
     fPlacardDraw(&dummy, 1, 1);
@@ -153,10 +154,13 @@ uint8_t fPlacardRenderText(const char *, Pixel555 **pixels, int32_t *width, int3
 }
 
 // ---- scaler list ----
+void (*gFakeScaleHook)() = nullptr;
+
 // Copies the frame scaled by S, nearest neighbour, redrawing every pixel.
 template <int S>
 static void prvScale(const Pixel555 *src, uint32_t srcPitch, void *, Pixel555 *dst,
                      uint32_t dstPitch, int32_t width, int32_t height) {
+    if (gFakeScaleHook) gFakeScaleHook();
     for (int32_t y = 0; y < height * S; y++)
         for (int32_t x = 0; x < width * S; x++)
             dst[size_t(y) * (dstPitch / 2) + x] = src[size_t(y / S) * (srcPitch / 2) + x / S];

@@ -18,7 +18,7 @@ struct VideoFakes {
     // assertion
     std::vector<std::string> asserts;
     // timer
-    std::vector<double> timerStarts; // intervals passed to platform_timer_start
+    std::vector<double> timerStarts;    // intervals passed to platform_timer_start
     std::vector<double> timerIntervals; // intervals passed to platform_timer_set_interval
     int timerStops = 0;
     bool timerRunning = false;
@@ -56,3 +56,6 @@ void fakes_reset(std::vector<QBButton> buttons = {});
 
 // A scaler list for the tests: "Plain" 1 and 2, "Twin" 2, "Twin" 3 (copies scaled by size).
 extern BlitterEntry gFakeBlitterList[];
+// Called by those scalers before they scale, on the scaling thread, when set (fakes_reset
+// clears it): a test may hold a scale there.
+extern void (*gFakeScaleHook)();
