@@ -20,6 +20,11 @@
 #   -f  the frame-rate display on (default off)
 #   -W  native Wayland: weston runs nested in the Xvfb (X11 back end) and the program is its
 #       client; the reader reads weston's window
+#   -P  with -W: weston composes with its pixman renderer and starts each repaint 15 ms ahead.
+#       Its X11 back end otherwise presents at most about 50 pictures a second (one every
+#       19.8 ms, whatever the size, even for weston-presentation-shm), and its GL renderer on
+#       llvmpipe about 34 at 1200 x 1000; like this it presents about 85, so the count shows
+#       the program's pace rather than the compositor's
 #   -l  latency instead of steps: PRESSES key presses per run
 #   -b  the build folder holding bench/picture_reader and tests/cartridges/counter.rom
 #
@@ -43,9 +48,10 @@ rounds=3
 cores=""
 framerate=false
 wayland=0
+westonfast=0
 presses=0
 
-while getopts "p:B:t:z:s:w:r:c:fWl:b:h" opt; do
+while getopts "p:B:t:z:s:w:r:c:fWPl:b:h" opt; do
     case $opt in
     p) program=$OPTARG ;;
     B) second=$OPTARG ;;
@@ -57,6 +63,7 @@ while getopts "p:B:t:z:s:w:r:c:fWl:b:h" opt; do
     c) cores=$OPTARG ;;
     f) framerate=true ;;
     W) wayland=1 ;;
+    P) westonfast=1 ;;
     l) presses=$OPTARG ;;
     b) build=$OPTARG ;;
     *) awk 'NR > 1 && !/^#/ { exit } NR > 1' "$0"; exit 2 ;;
@@ -100,9 +107,15 @@ runtime="$work/runtime"
 mkdir -m 700 "$runtime"
 if [ "$wayland" = 1 ]; then
     printf '[keyboard]\nrepeat-delay=10000\n' >"$work/weston.ini"
+    renderer=()
+    if [ "$westonfast" = 1 ]; then
+        printf '[core]\nrepaint-window=15\n' >>"$work/weston.ini"
+        renderer=(--use-pixman)
+    fi
     env DISPLAY=":$display" HOME="$work" XDG_RUNTIME_DIR="$runtime" \
         weston --backend=x11-backend.so --socket=ombrel-bench --width=1200 --height=1000 \
-        --idle-time=0 --config="$work/weston.ini" >"$work/weston.log" 2>&1 &
+        --idle-time=0 --config="$work/weston.ini" ${renderer[@]+"${renderer[@]}"} \
+        >"$work/weston.log" 2>&1 &
     weston_pid=$!
     for _ in $(seq 200); do [ -e "$runtime/ombrel-bench" ] && break; sleep 0.05; done
     [ -e "$runtime/ombrel-bench" ] || { echo "weston did not start" >&2; cat "$work/weston.log" >&2; exit 1; }
