@@ -34,6 +34,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xvfb.sh"
 build="$here/../build"
 secs=60
 warm=4
@@ -113,16 +114,7 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 130" INT TERM
 
-# A display number nobody uses.
-display=""
-for d in $(seq 140 239); do
-    if [ ! -e "/tmp/.X$d-lock" ] && [ ! -e "/tmp/.X11-unix/X$d" ]; then display=$d; break; fi
-done
-[ -n "$display" ] || { echo "no free display number" >&2; exit 1; }
-Xvfb ":$display" -screen 0 800x600x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
-[ -e "/tmp/.X11-unix/X$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+start_xvfb 140 239 800x600x24 "$work/xvfb.log"
 
 export XDG_RUNTIME_DIR="$work/runtime"
 export PULSE_RUNTIME_PATH="$work/runtime/pulse"
