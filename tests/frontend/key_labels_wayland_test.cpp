@@ -92,6 +92,9 @@ bool start(FakeCompositor *f, const Case *c, const char *socket) {
 void finish(FakeCompositor *f) {
     f->stop = true;
     if (f->thread.joinable()) f->thread.join();
+    // The server has not always heard the client hang up yet; the display does not free the
+    // clients it still holds itself.
+    if (f->display) wl_display_destroy_clients(f->display);
     if (f->display) wl_display_destroy(f->display);
 }
 
